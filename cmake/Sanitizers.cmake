@@ -1,0 +1,5 @@
+if(VELQOR_SANITIZE)
+  set(_velqor_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${_velqor_san})
+  add_link_options(${_velqor_san})
+endif()

@@ -1,0 +1,2 @@
+# Warnings are on and must stay clean for every target of the project.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
