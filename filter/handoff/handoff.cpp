@@ -1,0 +1,351 @@
+#include "handoff.h"
+
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+int semid = -1;
+int shmid = -1;
+char* shm_send_receve = nullptr;
+char buffer[BUFSIZE];
+
+namespace {
+
+constexpr int IPC_MODE = 0666;
+
+struct KindSems {
+    int free;
+    int ready;
+};
+
+bool kindSems(int kind, KindSems* sems)
+{
+    switch (kind) {
+    case KIND_PAGESIZE: *sems = {SEM_SIZE_FREE, SEM_SIZE_READY}; return true;
+    case KIND_COPIES: *sems = {SEM_COPIES_FREE, SEM_COPIES_READY}; return true;
+    case KIND_FILEPATH: *sems = {SEM_PATH_FREE, SEM_PATH_READY}; return true;
+    default: return false;
+    }
+}
+
+HandoffSegment* segment()
+{
+    return reinterpret_cast<HandoffSegment*>(shm_send_receve);
+}
+
+// The ring turns over slots 1, 2, ..., 98, 0, 1, ...
+std::int32_t nextSlot(std::int32_t index)
+{
+    ++index;
+    return index > RING_SLOTS - 1 ? 0 : index;
+}
+
+std::int32_t previousSlot(std::int32_t index)
+{
+    return index <= 0 ? RING_SLOTS - 1 : index - 1;
+}
+
+// The text's leading decimal digits, 0 when there are none or they do not fit.
+std::int32_t leadingNumber(const char* text)
+{
+    const char* end = text;
+    while (*end >= '0' && *end <= '9')
+        ++end;
+    std::int32_t value = 0;
+    if (std::from_chars(text, end, value).ec != std::errc{})
+        return 0;
+    return value;
+}
+
+int semop1(int set, int index, short delta)
+{
+    sembuf op{};
+    op.sem_num = static_cast<unsigned short>(index);
+    op.sem_op = delta;
+    op.sem_flg = 0;
+    return semop(set, &op, 1);
+}
+
+// Attaches the segment as shm_send_receve, dropping an earlier attachment of this process.
+bool attach(int segmentId)
+{
+    void* address = shmat(segmentId, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1))
+        return false;
+    if (shm_send_receve != nullptr)
+        shmdt(shm_send_receve);
+    shm_send_receve = static_cast<char*>(address);
+    return true;
+}
+
+void reportInitFailure(const char* tag, const char* what)
+{
+    const int err = errno;
+    std::fprintf(stderr, "%s the %s error, errno = %d, reason:%s\n", tag, what, err, std::strerror(err));
+}
+
+// Sets up both objects for the side given; initsender and initreceiver differ in how the set
+// is had and whether the channel is reset.
+int attachChannel(int* semId, int* shmId, bool asSender, const char* tag)
+{
+    const int set = asSender ? createsem(HANDOFF_KEY, HANDOFF_NSEMS, tag) : opensem(HANDOFF_KEY, tag);
+    if (set == -1) {
+        reportInitFailure(tag, "sem get");
+        return -1;
+    }
+    *semId = set;
+    if (asSender) {
+        // The free-slot count is the ring's 99 slots (not the segment's 100), so a producer
+        // running ahead never writes into a slot that has not been read yet.
+        setsem(set, SEM_PATH_FREE, RING_SLOTS, tag);
+        setsem(set, SEM_PATH_READY, 0, tag);
+        setsem(set, SEM_COPIES_FREE, 1, tag);
+        setsem(set, SEM_COPIES_READY, 0, tag);
+        setsem(set, SEM_SIZE_FREE, 1, tag);
+        setsem(set, SEM_SIZE_READY, 0, tag);
+        setsem(set, SEM_LOCK, 1, tag);
+    }
+    const int seg = createshm(HANDOFF_KEY, HANDOFF_SHM_SIZE, tag);
+    if (seg == -1) {
+        reportInitFailure(tag, "shm get");
+        return -2;
+    }
+    *shmId = seg;
+    if (!attach(seg)) {
+        reportInitFailure(tag, "shmat");
+        return -3;
+    }
+    if (asSender)
+        std::memset(shm_send_receve, 0, HANDOFF_SHM_SIZE);
+    return 1;
+}
+
+void clearBuffer()
+{
+    std::memset(buffer, 0, sizeof buffer);
+}
+
+// Kinds 1 and 2: the number in the field, taken once; 0 is a useless value.
+char* receiveNumber(std::int32_t* field, const char* valueMessage, const char* uselessMessage,
+                    const char* tag)
+{
+    std::fprintf(stderr, valueMessage, tag, static_cast<int>(*field));
+    std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(*field));
+    if (*field != 0) {
+        *field = 0;
+        return buffer;
+    }
+    std::fprintf(stderr, uselessMessage, tag);
+    clearBuffer();
+    return buffer;
+}
+
+} // namespace
+
+int createsem(key_t key, int count, const char* tag)
+{
+    const int id = semget(key, count, IPC_CREAT | IPC_MODE);
+    if (id == -1) {
+        const int err = errno;
+        std::fprintf(stderr, "%s semget(createsem) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+    }
+    return id;
+}
+
+int opensem(key_t key, const char* tag)
+{
+    const int id = semget(key, 0, IPC_MODE);
+    if (id == -1) {
+        const int err = errno;
+        std::fprintf(stderr, "%s semget(opensem) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+    }
+    return id;
+}
+
+int setsem(int set, int index, int value, const char* tag)
+{
+    if (semctl(set, index, SETVAL, value) == -1) {
+        const int err = errno;
+        std::fprintf(stderr, "%s semctl(setsem) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+        return -1;
+    }
+    return 1;
+}
+
+int waitSem(int set, int index, const char* tag)
+{
+    if (semop1(set, index, -1) == -1) {
+        const int err = errno;
+        std::fprintf(stderr, "%s semop(waitSem) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+int sigSem(int set, int index, const char* tag)
+{
+    if (semop1(set, index, 1) == -1) {
+        const int err = errno;
+        std::fprintf(stderr, "%s semop(sigSem) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+int createshm(key_t key, std::size_t size, const char* tag)
+{
+    const int id = shmget(key, size, IPC_CREAT | IPC_MODE);
+    if (id == -1) {
+        const int err = errno;
+        std::fprintf(stderr, "%s shmget(createshm) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+    }
+    return id;
+}
+
+int deleteSem(int set)
+{
+    return semctl(set, 0, IPC_RMID);
+}
+
+int deleteshm(int segmentId)
+{
+    return shmctl(segmentId, IPC_RMID, nullptr);
+}
+
+int unLinkShm(const void* address)
+{
+    return shmdt(address);
+}
+
+int unlinkshm()
+{
+    const int result = unLinkShm(shm_send_receve);
+    if (result == 0)
+        shm_send_receve = nullptr;
+    return result;
+}
+
+int initsender(int* semId, int* shmId, const char* tag)
+{
+    return attachChannel(semId, shmId, true, tag);
+}
+
+int initreceiver(int* semId, int* shmId, const char* tag)
+{
+    return attachChannel(semId, shmId, false, tag);
+}
+
+int produce(int set, const char* text, int kind, const char* tag)
+{
+    KindSems sems{};
+    if (!kindSems(kind, &sems))
+        return kind;
+    if (text == nullptr)
+        text = "";
+    switch (kind) {
+    case KIND_PAGESIZE: std::fprintf(stderr, "%s write size = %s, to the shared memroy:\n", tag, text); break;
+    case KIND_COPIES: std::fprintf(stderr, "%s write copies = %s, to the shared memroy:\n", tag, text); break;
+    default: std::fprintf(stderr, "%s write filepth = %s, to the shared memroy:\n", tag, text); break;
+    }
+    if (kind == KIND_FILEPATH && std::strlen(text) > static_cast<std::size_t>(MAX_PATH_LEN)) {
+        std::fprintf(stderr, "%s the file path is too long (%zu bytes, a slot holds %d), not sent: %s\n", tag,
+                     std::strlen(text), MAX_PATH_LEN, text);
+        return -1;
+    }
+    if (waitSem(set, sems.free, tag) == -1)
+        return -1;
+    if (waitSem(set, SEM_LOCK, tag) == -1) {
+        sigSem(set, sems.free, tag); // give back the unit taken above
+        return -1;
+    }
+    produce_send(text, kind, tag);
+    sigSem(set, SEM_LOCK, tag);
+    return sigSem(set, sems.ready, tag);
+}
+
+void produce_send(const char* text, int kind, const char* tag)
+{
+    HandoffSegment* shm = segment();
+    switch (kind) {
+    case KIND_PAGESIZE:
+        shm->pageSize = leadingNumber(text);
+        std::fprintf(stderr, "%s the shme pagesize=%s\n", tag, text);
+        break;
+    case KIND_COPIES:
+        shm->copies = leadingNumber(text);
+        std::fprintf(stderr, "%s the shme copies=%s\n", tag, text);
+        break;
+    case KIND_FILEPATH: {
+        shm->writeIndex = nextSlot(shm->writeIndex);
+        char* slot = shm->slots[shm->writeIndex];
+        std::memset(slot, 0, BUFSIZE);
+        std::strncpy(slot, text, MAX_PATH_LEN);
+        std::fprintf(stderr, "%s the shme fileConvert=%s\n", tag, text);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+char* consume(int set, int kind, const char* tag)
+{
+    KindSems sems{};
+    if (!kindSems(kind, &sems))
+        return nullptr;
+    if (waitSem(set, sems.ready, tag) == -1)
+        return nullptr;
+    if (waitSem(set, SEM_LOCK, tag) == -1) {
+        sigSem(set, sems.ready, tag); // the value stays for the next receive
+        return nullptr;
+    }
+    char* value = consume_receive(set, kind, tag);
+    sigSem(set, SEM_LOCK, tag);
+    // A useless path went back to the ring with its ready unit; its slot is still taken.
+    const bool pathReturned = kind == KIND_FILEPATH && value[0] == '\0';
+    if (!pathReturned)
+        sigSem(set, sems.free, tag);
+    return value;
+}
+
+char* consume_receive(int set, int kind, const char* tag)
+{
+    HandoffSegment* shm = segment();
+    switch (kind) {
+    case KIND_COPIES:
+        return receiveNumber(&shm->copies, "%s the receive consumer copies = %d\n",
+                             "%s get the useless value, return the goods to the store\n", tag);
+    case KIND_PAGESIZE:
+        return receiveNumber(&shm->pageSize, "%s the receive consumer size = %d\n",
+                             "%s consumer get the useless value, return the goods to the store\n", tag);
+    case KIND_FILEPATH: {
+        shm->readIndex = nextSlot(shm->readIndex);
+        char* slot = shm->slots[shm->readIndex];
+        slot[BUFSIZE - 1] = '\0';
+        std::fprintf(stderr, "%s the receive consumer file name = %s\n", tag, slot);
+        std::memcpy(buffer, slot, BUFSIZE);
+        if (std::strlen(buffer) > 1) {
+            std::memset(slot, 0, BUFSIZE);
+            return buffer;
+        }
+        // Useless: leave the entry where it is, to be read again by the next receive. Its
+        // ready unit goes back here; consume keeps the free unit it would otherwise give.
+        // (Taking a free unit back here instead would block for good on a full ring.)
+        std::fprintf(stderr, "%s get the useless value, return the goods to the store\n", tag);
+        shm->readIndex = previousSlot(shm->readIndex);
+        sigSem(set, SEM_PATH_READY, tag);
+        clearBuffer();
+        return buffer;
+    }
+    default:
+        clearBuffer();
+        return buffer;
+    }
+}
