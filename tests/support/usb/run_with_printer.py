@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""Runs one program against the virtual printer on an emulated USB bus (umockdev).
+
+    run_with_printer.py --frontend PATH/vprinter-usb [options] -- PROGRAM [ARGS...]
+
+  --usb ARGS            plug the printer in as 7a4e:1201; ARGS go to its vprinter-usb
+                        (one shell-quoted string, may be empty)
+  --driver usblp        kernel driver bound to interface 0
+  --undetachable        ...and it refuses to be detached
+  --claim-errno N       CLAIMINTERFACE fails with errno N
+  --short-write N       OUT transfers move at most N bytes
+  --zero-reads          IN transfers complete with no bytes
+  --lp N[:ARGS]         make /dev/usb/lpN a printer device file (repeatable)
+  --expect-sent TEXT    the printer must have received TEXT, in this order among the
+                        other --expect-sent texts (repeatable)
+
+The program runs under umockdev-wrapper, inside a private mount namespace in which /dev/usb,
+if the host has it, is an empty tmpfs: the emulated nodes are reached through umockdev, and
+nothing can reach a real printer or leave files in the host's /dev. Exit status: the
+program's, or 97 when an --expect-sent text is missing.
+"""
+import argparse
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', '..', 'vprinter', 'usb'))
+import usbprinter  # noqa: E402
+from gi.repository import UMockdev  # noqa: E402
+
+MISSING_EXPECTED = 97
+
+
+def parse():
+    p = argparse.ArgumentParser()
+    p.add_argument('--frontend', required=True)
+    p.add_argument('--usb')
+    p.add_argument('--driver')
+    p.add_argument('--undetachable', action='store_true')
+    p.add_argument('--claim-errno', type=int, default=0)
+    p.add_argument('--short-write', type=int)
+    p.add_argument('--zero-reads', action='store_true')
+    p.add_argument('--lp', action='append', default=[])
+    p.add_argument('--expect-sent', action='append', default=[])
+    p.add_argument('program', nargs=argparse.REMAINDER)
+    args = p.parse_args()
+    if args.program[:1] == ['--']:
+        args.program = args.program[1:]
+    if not args.program:
+        p.error('no program given')
+    return args
+
+
+def in_order(expected, received):
+    rest = iter(received)
+    return all(any(text == got for got in rest) for text in expected)
+
+
+def private_dev_command(program):
+    """PROGRAM under umockdev-wrapper in a mount namespace with an empty /dev/usb."""
+    inner = 'if [ -d /dev/usb ]; then mount -t tmpfs -o mode=755 velqor-test /dev/usb || exit 96; fi; exec "$@"'
+    return ['unshare', '--mount', '--propagation', 'private', 'sh', '-c', inner, 'sh',
+            'umockdev-wrapper', *program]
+
+
+def main():
+    args = parse()
+    os.environ.setdefault('TMPDIR', tempfile.gettempdir())
+    testbed = UMockdev.Testbed.new()
+    devices = []
+    if args.usb is not None:
+        usb = usbprinter.add_usb_printer(testbed, args.frontend, shlex.split(args.usb))
+        usb.driver, usb.undetachable = args.driver, args.undetachable
+        usb.claim_errno, usb.out_short, usb.zero_reads = args.claim_errno, args.short_write, args.zero_reads
+        devices.append(usb)
+    for spec in args.lp:
+        minor, _, printer_args = spec.partition(':')
+        devices.append(usbprinter.add_lp_printer(testbed, int(minor), args.frontend, shlex.split(printer_args)))
+
+    status = subprocess.run(private_dev_command(args.program)).returncode
+    for device in devices:
+        device.printer.close()
+    received = [data.decode('latin-1') for device in devices for data in device.received]
+    if not in_order(args.expect_sent, received):
+        print(f'run_with_printer: expected {args.expect_sent} in order, the printer received {received}',
+              file=sys.stderr)
+        status = status or MISSING_EXPECTED
+    testbed_root = testbed.get_root_dir()
+    del testbed
+    subprocess.run(['rm', '-rf', testbed_root])
+    return status
+
+
+if __name__ == '__main__':
+    sys.exit(main())
