@@ -1,0 +1,16 @@
+#include <QApplication>
+
+#include "watermark.h"
+
+// One source, two programs: the network-queue build is compiled with WATERMARK_NET_QUEUE.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+#ifdef WATERMARK_NET_QUEUE
+    waterMark window(netQueueFiles());
+#else
+    waterMark window(usbQueueFiles());
+#endif
+    window.show();
+    return app.exec();
+}

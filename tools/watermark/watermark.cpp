@@ -1,0 +1,361 @@
+#include "watermark.h"
+
+#include <QBitmap>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPixmap>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <vector>
+
+#include "ui_watermark.h"
+
+namespace {
+
+constexpr int kWindowWidth = 730;
+constexpr int kWindowHeight = 650;
+constexpr int kAngleMaximum = 360;
+constexpr int kWordSizeMinimum = 1;
+constexpr int kWordSizeMaximum = 10;
+constexpr int kInitialWordSize = 2;
+constexpr int kPenWidth = 44;
+constexpr int kTextBoxWidth = 5000;
+constexpr int kTextBoxHeight = 1000;
+constexpr int kPixelSizePerWordSize = 100;
+constexpr QSize kPreviewBound(800, 600);
+// Qt refuses images whose 32-bit size would pass 128 MB, and a 1200-class page counts as
+// 280 MB although it loads as 1 bit per pixel (9 MB).
+constexpr int kTemplateAllocationLimitMB = 1024;
+
+// Progress of one rendering: the A4 standard one counts from 0, the others from 25.
+constexpr int kFirstStepOwnPosition = 0;
+constexpr int kFirstStepOtherTemplate = 25;
+constexpr int kStepIncrement = 5;
+
+const char *const kStatusEnterText = "请输入水印文字";
+const char *const kStatusProgramError = "水印程序出错";
+const char *const kStatusNotLoaded = "图片未载入";
+const char *const kStatusPreview = "预览水印";
+const char *const kStatusGenerated = "水印生成成功！";
+const char *const kStatusGenerateFailed = "水印生成失败";
+const char *const kAngleLabel = "偏转 %1 度";
+const char *const kDotTexture = ":/new/prefix1/dot.png";
+
+QImage loadTemplate(const QString &path)
+{
+    QImageReader::setAllocationLimit(kTemplateAllocationLimitMB);
+    QImage image = QImageReader(path).read();
+    // QPainter cannot paint on 8-bit palette images; such a template still gets its text.
+    if (image.format() == QImage::Format_Indexed8)
+        image.convertTo(QImage::Format_RGB32);
+    return image;
+}
+
+QPoint centreOf(const QImage &image)
+{
+    return QPoint(image.width() / 2, image.height() / 2);
+}
+
+// Averages each block of page pixels into one grey pixel: the dotted text stays readable on
+// screen, and the page is never widened to 32 bits (280 MB for a 1200-class page).
+QImage averagedMonoPreview(const QImage &page, QSize size)
+{
+    const bool blackIsOne = qGray(page.color(1)) < qGray(page.color(0));
+    std::vector<int> columnOf(static_cast<size_t>(page.width()));
+    std::vector<int> columnWidth(static_cast<size_t>(size.width()));
+    for (int x = 0; x < page.width(); ++x) {
+        columnOf[x] = static_cast<int>(qint64(x) * size.width() / page.width());
+        ++columnWidth[columnOf[x]];
+    }
+
+    QImage preview(size, QImage::Format_Grayscale8);
+    std::vector<int> black(static_cast<size_t>(size.width()));
+    const int bytesPerRow = (page.width() + 7) / 8;
+    int previewRow = 0;
+    int rowsInBlock = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar *bits = page.constScanLine(y);
+        for (int byte = 0; byte < bytesPerRow; ++byte) {
+            const uchar ink = blackIsOne ? bits[byte] : uchar(~bits[byte]);
+            if (ink == 0)
+                continue;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = byte * 8 + bit;
+                if ((ink & (0x80 >> bit)) && x < page.width())
+                    ++black[columnOf[x]];
+            }
+        }
+        ++rowsInBlock;
+        const int nextRow = static_cast<int>(qint64(y + 1) * size.height() / page.height());
+        if (nextRow == previewRow && y + 1 < page.height())
+            continue;
+        uchar *grey = preview.scanLine(previewRow);
+        for (int column = 0; column < size.width(); ++column) {
+            const int area = columnWidth[column] * rowsInBlock;
+            grey[column] = static_cast<uchar>(255 - 255 * black[column] / area);
+        }
+        std::fill(black.begin(), black.end(), 0);
+        rowsInBlock = 0;
+        previewRow = nextRow;
+    }
+    return preview;
+}
+
+// The page scaled to fit the preview bound, aspect ratio kept, smoothly.
+QImage previewOf(const QImage &page)
+{
+    const QSize size = page.size().scaled(kPreviewBound, Qt::KeepAspectRatio);
+    const bool shrinks = size.width() <= page.width() && size.height() <= page.height();
+    if (page.format() == QImage::Format_Mono && shrinks && !size.isEmpty())
+        return averagedMonoPreview(page, size);
+    return page.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+WaterMarkFiles waterMarkFiles(const QString &directory, const QString &suffix)
+{
+    return {
+        directory + "WaterMark1A4" + suffix,
+        directory + "WaterMark1B5" + suffix,
+        directory + "WaterMark1200A4" + suffix,
+        directory + "WaterMark1200B5" + suffix,
+        directory + "WaterMarkdA4" + suffix,
+        directory + "WaterMarkdB5" + suffix,
+        directory + "WaterMarkd1200A4" + suffix,
+        directory + "WaterMarkd1200B5" + suffix,
+    };
+}
+
+WaterMarkFiles usbQueueFiles()
+{
+    return waterMarkFiles(QStringLiteral(VELQOR_BIN "/usb/"), QStringLiteral("_d.bmp"));
+}
+
+WaterMarkFiles netQueueFiles()
+{
+    return waterMarkFiles(QStringLiteral(VELQOR_BIN "/net/"), QStringLiteral("_dn.bmp"));
+}
+
+waterMark::waterMark(const WaterMarkFiles &waterMarkFiles, QWidget *parent)
+    : QWidget(parent), ui(new Ui::waterMark), files(waterMarkFiles)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::WindowFlags());
+    setFixedSize(kWindowWidth, kWindowHeight);
+
+    ui->statusBar->setText(tr(kStatusEnterText));
+    pictureLoaded = showPic(files.templateA4);
+    if (!pictureLoaded)
+        ui->statusBar->setText(tr(kStatusProgramError));
+
+    ui->wordFront->addItems(QFontDatabase::families());
+    ui->wordFront->addItems({"宋体", "隶书", "仿宋", "楷体"});
+
+    ui->wordAngel->setMaximum(kAngleMaximum);
+    ui->wordAngel->setValue(0);
+    ui->wordSize->setMinimum(kWordSizeMinimum);
+    ui->wordSize->setMaximum(kWordSizeMaximum);
+    ui->wordSize->setValue(kInitialWordSize);
+    angle = 0.0;
+    wordSize = kInitialWordSize;
+}
+
+waterMark::~waterMark()
+{
+    delete ui;
+}
+
+// Loads all four templates, shows the A4 standard one and sets the position sliders from it.
+// True only if every template loaded: a generation needs all four.
+bool waterMark::showPic(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QImage a4 = loadTemplate(path);
+    const QImage b5 = loadTemplate(files.templateB5);
+    const QImage a4Class1200 = loadTemplate(files.template1200A4);
+    const QImage b5Class1200 = loadTemplate(files.template1200B5);
+    if (a4.isNull() || b5.isNull() || a4Class1200.isNull() || b5Class1200.isNull())
+        return false;
+
+    const QPixmap picture = QPixmap::fromImage(previewOf(a4));
+    ui->labelImage->setScaledContents(true);
+    ui->labelImage->setPixmap(picture);
+    ui->labelImage->resize(picture.size());
+
+    ui->horizontalSlider->setRange(0, a4.width());
+    ui->verticalSlider->setRange(0, a4.height());
+    position = centreOf(a4);
+    centreB5 = centreOf(b5);
+    centre1200A4 = centreOf(a4Class1200);
+    centre1200B5 = centreOf(b5Class1200);
+    ui->horizontalSlider->setValue(position.x());
+    ui->verticalSlider->setValue(position.y());
+    return true;
+}
+
+void waterMark::on_wordSize_sliderMoved(int value)
+{
+    ui->generateBar->setValue(0);
+    wordSize = value;
+}
+
+void waterMark::on_wordAngel_sliderMoved(int value)
+{
+    ui->generateBar->setValue(0);
+    angle = value;
+    ui->angel->setText(tr(kAngleLabel).arg(value));
+}
+
+void waterMark::on_verticalSlider_sliderMoved(int value)
+{
+    ui->generateBar->setValue(0);
+    position.setY(value);
+}
+
+void waterMark::on_horizontalSlider_sliderMoved(int value)
+{
+    ui->generateBar->setValue(0);
+    position.setX(value);
+}
+
+// Draws the text centred at (x, y) on a fresh copy of the template at `path`. The font grows
+// with the template's centre relative to the A4 position, so that the other pages carry the
+// text at the size it has on A4 when the A4 position is central.
+QImage waterMark::imageWater(const QString &path, int x, int y)
+{
+    QImage image = loadTemplate(path);
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // A position of 0 would divide by zero; the left edge counts as pixel 1.
+    const double ratio = double(std::max(x, 1)) / double(std::max(position.x(), 1));
+    int step = ratio == 1.0 ? kFirstStepOwnPosition : kFirstStepOtherTemplate;
+    const auto progress = [this, &step] {
+        ui->generateBar->setValue(step);
+        step += kStepIncrement;
+    };
+    progress();
+
+    QBrush dotted(Qt::black, QBitmap(QString::fromLatin1(kDotTexture)));
+    QPen pen(Qt::black);
+    pen.setBrush(dotted);
+    pen.setWidth(kPenWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    progress();
+
+    QFont font(ui->wordFront->currentText());
+    font.setPixelSize(std::max(1, static_cast<int>(wordSize * kPixelSizePerWordSize * ratio)));
+    // The word size on the old 0-99 weight scale (1 to 10) is below Qt's lightest weight.
+    font.setWeight(QFont::Thin);
+    painter.setFont(font);
+
+    QRect box(0, 0, kTextBoxWidth, kTextBoxHeight);
+    progress();
+
+    painter.save();
+    painter.translate(x, y);
+    painter.rotate(angle);
+    painter.scale(wordSize, wordSize);
+    box.moveCenter(QPoint(0, 0));
+    progress();
+
+    painter.drawText(box, Qt::AlignCenter, ui->textWater->text());
+    progress();
+    painter.restore();
+    painter.end();
+    return image;
+}
+
+// Saves through a temporary file, so that a failed write never leaves a truncated result for
+// the print chain. A result that was not rendered is not written at all.
+bool waterMark::writeFile(const QString &path, const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void waterMark::showInLabel(const QImage &image)
+{
+    ui->labelImage->setScaledContents(true);
+    ui->labelImage->setPixmap(QPixmap::fromImage(previewOf(image)));
+}
+
+void waterMark::on_viewWater_clicked()
+{
+    ui->generateBar->setValue(0);
+    if (!pictureLoaded) {
+        ui->statusBar->setText(tr(kStatusNotLoaded));
+        return;
+    }
+    const QImage a4 = imageWater(files.templateA4, position.x(), position.y());
+    ui->generateBar->setValue(90);
+    showInLabel(a4);
+    ui->generateBar->setValue(99);
+    ui->generateBar->setValue(100);
+    ui->statusBar->setText(tr(kStatusPreview));
+}
+
+void waterMark::on_generate_clicked()
+{
+    ui->generateBar->setValue(0);
+    if (!pictureLoaded) {
+        ui->statusBar->setText(tr(kStatusNotLoaded));
+        return;
+    }
+    bool written = true;
+    {
+        const QImage a4 = imageWater(files.templateA4, position.x(), position.y());
+        const QImage b5 = imageWater(files.templateB5, centreB5.x(), centreB5.y());
+        ui->generateBar->setValue(50);
+        showInLabel(a4);
+        ui->generateBar->setValue(60);
+        written = writeFile(files.resultA4, a4) && written;
+        ui->generateBar->setValue(70);
+        written = writeFile(files.resultB5, b5) && written;
+        ui->generateBar->setValue(80);
+    }
+    {
+        const QImage a4Class1200 = imageWater(files.template1200A4, centre1200A4.x(), centre1200A4.y());
+        ui->generateBar->setValue(90);
+        written = writeFile(files.result1200A4, a4Class1200) && written;
+    }
+    {
+        const QImage b5Class1200 = imageWater(files.template1200B5, centre1200B5.x(), centre1200B5.y());
+        written = writeFile(files.result1200B5, b5Class1200) && written;
+        ui->generateBar->setValue(95);
+    }
+    if (!written) {
+        ui->statusBar->setText(tr(kStatusGenerateFailed));
+        return;
+    }
+    ui->statusBar->setText(tr(kStatusGenerated));
+    ui->generateBar->setValue(100);
+}
+
+void waterMark::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+}
