@@ -1,0 +1,189 @@
+// Signals, the cancellation, the print log and the spool scan filter.
+//
+// SIGTERM only records the request (and, while the main flow is blocked on the hand-off
+// semaphores, removes the semaphore set so that the wait ends). The cancellation itself runs
+// from the main flow: every wait of the filter is bounded or interruptible and is followed by
+// checkTermination(). A second SIGTERM during the cancellation ends the process at once.
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "handoff.h"
+#include "pagefeed.h"
+
+PrintLog* pPrintLog = nullptr;
+volatile sig_atomic_t cancel_job_flag = 0;
+volatile sig_atomic_t terminationRequested = 0;
+volatile sig_atomic_t handoffWaiting = 0;
+
+namespace {
+
+constexpr int kSigterm = 15;
+constexpr int kCodeReady = 0;
+constexpr int kCodeConnectionFailed = 8;
+
+// "[VELQOR-TB7350D][pagefeed]signal <name> int = <n>\n" with async-signal-safe calls only.
+void writeSignalLine(const char* name, int sig) {
+    char line[96];
+    std::size_t n = 0;
+    auto put = [&](const char* s) {
+        while (*s && n < sizeof line - 1)
+            line[n++] = *s++;
+    };
+    put(kSignalTag);
+    put("signal ");
+    put(name);
+    put(" int = ");
+    char digits[12];
+    int d = 0;
+    unsigned v = static_cast<unsigned>(sig);
+    do {
+        digits[d++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v && d < 11);
+    while (d > 0 && n < sizeof line - 1)
+        line[n++] = digits[--d];
+    line[n++] = '\n';
+    ssize_t ignored = ::write(STDERR_FILENO, line, n);
+    (void)ignored;
+}
+
+void pipeSig(int sig) { writeSignalLine("SIGPIPE", sig); }
+void hold(int sig) { writeSignalLine("SIGCHLD", sig); }
+void continuei(int sig) { writeSignalLine("SIGCONT", sig); }
+void hangup(int sig) { writeSignalLine("SIGHUP", sig); }
+
+void onSigterm(int) {
+    if (cancel_job_flag)
+        _exit(0);
+    terminationRequested = 1;
+    if (handoffWaiting && semid >= 0)
+        semctl(semid, 0, IPC_RMID);
+}
+
+FILE* openPrintLog() {
+    FILE* log = std::fopen(kPrintLogPath, "a");
+    if (!log)
+        statusLine("DEBUG:[VELQOR-TB7350D][pagefeed]open file error:%s ", kPrintLogPath);
+    return log;
+}
+
+const char* endTime() {
+    const time_t now = std::time(nullptr);
+    return std::ctime(&now);
+}
+
+void writeCancelRecord(int sig) {
+    FILE* log = openPrintLog();
+    if (!log)
+        return;
+    if (!pPrintLog) {
+        std::fclose(log);
+        return;
+    }
+    statusLine("DEBUG:[VELQOR-TB7350D][pagefeed]open file OK:%s ", kPrintLogPath);
+    std::fprintf(log, "PageNum=%d;\n", printPage);
+    std::fprintf(log, "PaperSize=%s;\n", pPrintLog->cPaperSize);
+    std::fprintf(log, "Resolution=%s;\n", pPrintLog->cResolution);
+    std::fprintf(log, "Copies(Actual)=%s;\n", Copies);
+    std::fprintf(log, "EndTime:%s", endTime());
+    if (Flag_CancelJob)
+        std::fprintf(log, "This Job has been canceled;\n");
+    if (sig == kSigterm)
+        std::fprintf(log, "Lost the connection to the printer, and the Job has been canceled;\n");
+    std::fprintf(log, "==========================\n\n");
+    std::fclose(log);
+}
+
+}  // namespace
+
+void installSignalHandlers() {
+    signal(SIGPIPE, pipeSig);
+    signal(SIGCHLD, hold);
+    signal(SIGCONT, continuei);
+    signal(SIGHUP, hangup);
+    // No SA_RESTART: a blocked write or wait returns so that the main flow sees the request.
+    struct sigaction term{};
+    term.sa_handler = onSigterm;
+    sigemptyset(&term.sa_mask);
+    sigaction(SIGTERM, &term, nullptr);
+}
+
+void checkTermination() {
+    if (terminationRequested && !cancel_job_flag)
+        cancel_job(kSigterm);
+}
+
+void removeHandoff() {
+    // A job stopped before it attached still removes the channel the converter made for it.
+    if (semid < 0)
+        semid = semget(HANDOFF_KEY, 0, 0);
+    if (shmid < 0)
+        shmid = shmget(HANDOFF_KEY, 0, 0);
+    if (unlinkshm() < 0)
+        statusLine("DEBUG:[VELQOR-TB7350D][pagefeed] unlinkshm Sem error error number=%d, reason:%s", errno,
+                   std::strerror(errno));
+    if (deleteSem(semid) < 0)
+        statusLine("DEBUG:[VELQOR-TB7350D][pagefeed] delete Sem error error number=%d, reason:%s", errno,
+                   std::strerror(errno));
+    if (deleteshm(shmid) < 0)
+        statusLine("DEBUG:[VELQOR-TB7350D][pagefeed] delete deleteshm error error number=%d, reason:%s", errno,
+                   std::strerror(errno));
+}
+
+void cancel_job(int sig) {
+    removeHandoff();
+    if (cancel_job_flag) {
+        cancel_job_flag = 0;
+        std::_Exit(0);
+    }
+    cancel_job_flag = 1;
+    if (sig == kSigterm)
+        Response_status(kCodeConnectionFailed);
+    statusLine("%ssignal SIGTERM int = %d", kSignalTag, sig);
+    writeCancelRecord(sig);
+    ClearStatus();
+    Response_status(kCodeReady);
+    const int result = cupsCancelJob(PrinterName, std::atoi(JobID));
+    statusLine("%scupsCancelJob int = %d", kSignalTag, result);
+    statusLine("%scupsCancelJoblasterror = %s", kSignalTag, cupsLastErrorString());
+    std::_Exit(0);
+}
+
+int selectfile(const struct dirent* entry) { return std::strstr(entry->d_name, kPlaneSuffix) ? 1 : 0; }
+
+void setField(char* field, std::size_t width, const char* text) {
+    std::strncpy(field, text ? text : "", width - 1);
+    field[width - 1] = '\0';
+}
+
+void writeNormalRecord() {
+    FILE* log = openPrintLog();
+    if (!log)
+        return;
+    statusLine("DEBUG:[VELQOR-TB7350D][pagefeed]open file OK:%s ", kPrintLogPath);
+    std::fprintf(log, "PageNum=%d;\n", printPage);
+    std::fprintf(log, "PaperSize=%s;\n", pPrintLog->cPaperSize);
+    std::fprintf(log, "Resolution=%s;\n", pPrintLog->cResolution);
+    std::fprintf(log, "EndTime:%s", endTime());
+    std::fprintf(log, "==================================\n\n");
+    std::fclose(log);
+}
+
+void dumpPrintLog() {
+    const char* tag = "DEBUG:[VELQOR-TB7350D][pagefeed][PrintLog]pPrintLog->";
+    statusLine("%scCopies=%s;", tag, pPrintLog->cCopies);
+    statusLine("%scFileName=%s;", tag, pPrintLog->cFileName);
+    statusLine("%scJobID=%s;", tag, pPrintLog->cJobID);
+    statusLine("%scPageNum=%d;", tag, pPrintLog->cPageNum);
+    statusLine("%scPaperSize=%s;", tag, pPrintLog->cPaperSize);
+    statusLine("%scPrintName=%s;", tag, pPrintLog->cPrintName);
+    statusLine("%scResolution=%s;", tag, pPrintLog->cResolution);
+    statusLine("%scUserName=%s;", tag, pPrintLog->cUserName);
+}

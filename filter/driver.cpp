@@ -1,0 +1,284 @@
+// The job driver: lock, job start, hand-off, first-page wait, page loop, end of job, unlock,
+// print log.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <cstring>
+#include <string>
+
+#include "handoff.h"
+#include "pagefeed.h"
+
+int printPage = 0;
+std::uint32_t PageInc = 0;
+
+namespace {
+
+constexpr unsigned kHandoffRetryPause = 100000;  // µs after a failed hand-off wait
+constexpr int kCodeReady = 0;
+constexpr int kSigterm = 15;
+
+enum class LoopExit { EndOfJob, Unlock };
+
+const char* shown(const char* text) { return text ? text : "(null)"; }
+
+// A received text that carries a value: present, not empty, not " " and not "0".
+bool usable(const char* text) {
+    return text && *text && std::strcmp(text, " ") != 0 && std::strcmp(text, "0") != 0;
+}
+
+// One receive from the converter. A SIGTERM during the wait ends it (see cancel.cpp).
+const char* receiveHandoff(int kind) {
+    handoffWaiting = 1;
+    checkTermination();
+    const char* text = consume(semid, kind, debuginfo);
+    handoffWaiting = 0;
+    checkTermination();
+    if (!text)
+        linkPause(kHandoffRetryPause);
+    return text;
+}
+
+void banner(const char* text) {
+    debugLog("++++++++++++++++++++++++++++++++++++++++");
+    debugLog("%s", text);
+    debugLog("++++++++++++++++++++++++++++++++++++++++");
+}
+
+std::string planePath(const char* name, std::uint32_t page) {
+    return std::string(kSpoolDir) + name + std::to_string(page) + kPlaneSuffix;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0;
+}
+
+int countPageFiles() {
+    struct dirent** names = nullptr;
+    const int n = scandir(kSpoolDir, &names, selectfile, alphasort);
+    for (int i = 0; i < n; ++i)
+        std::free(names[i]);
+    std::free(names);
+    return n;
+}
+
+void fillPrintLog(char* argv[]) {
+    pPrintLog = static_cast<PrintLog*>(std::calloc(1, sizeof(PrintLog)));
+    setField(pPrintLog->cPrintName, sizeof pPrintLog->cPrintName, argv[0]);
+    setField(pPrintLog->cJobID, sizeof pPrintLog->cJobID, argv[1]);
+    setField(pPrintLog->cUserName, sizeof pPrintLog->cUserName, argv[2]);
+    setField(pPrintLog->cFileName, sizeof pPrintLog->cFileName, argv[3]);
+    setField(pPrintLog->cCopies, sizeof pPrintLog->cCopies, argv[4]);
+    setField(pPrintLog->cPaperSize, sizeof pPrintLog->cPaperSize, size->name);
+    setField(pPrintLog->cResolution, sizeof pPrintLog->cResolution, resolution);
+    debugLog("(char *)malloc(%d)", static_cast<int>(sizeof(PrintLog)));
+}
+
+void attachHandoff() {
+    debugLog(" initreceiver ");
+    int result = initreceiver(&semid, &shmid, debuginfo);
+    while (result != 1) {
+        checkTermination();
+        result = initsender(&semid, &shmid, debuginfo);
+    }
+    debugLog(" initreceiver ok");
+}
+
+void receiveCopies() {
+    const char* text = nullptr;
+    for (;;) {
+        debugLog(" consume ");
+        text = receiveHandoff(KIND_COPIES);
+        debugLog(" consume string= %s ", shown(text));
+        if (usable(text))
+            break;
+        debugLog("can not find copies size=%s ! ", shown(text));
+    }
+    debugLog("find size successfully copies=%s!", text);
+    debugLog(" receive copies=%s", text);
+    setField(Copies, sizeof Copies, text);
+    debugLog("find copies ok!");
+    debugLog("PrinterName=%s,JobID=%s, copies=%s ", PrinterName, JobID, Copies);
+}
+
+// Returns false when the job was cancelled while waiting.
+bool waitForFirstPageFiles() {
+    int remembered = -1;
+    for (;;) {
+        CheckStatus();
+        if (kNetBuild)
+            linkPause(sleep_time);
+        if (Flag_CancelJob == 1)
+            return false;
+        const int count = countPageFiles();
+        if (count <= 0) {
+            debugLog("scandir error! no .jbg file");
+            if (kNetBuild)
+                linkPause(kOneSecond);
+            continue;
+        }
+        if (remembered >= 0 && (count == remembered || count > 1))
+            return true;
+        remembered = count;
+        linkPause(kOneSecond);
+    }
+}
+
+// Waits until the converter announces the page's black plane. False: no more pages.
+bool waitForAnnouncement(const std::string& black) {
+    for (;;) {
+        const char* text = receiveHandoff(KIND_FILEPATH);
+        if (!usable(text)) {
+            debugLog("can not find file name =%s!", shown(text));
+            continue;
+        }
+        debugLog("find size successfully file=%s!", text);
+        if (black == text)
+            return true;
+        if (std::strcmp(text, CONVERT_END) == 0)
+            return false;
+        debugLog("(black)Jbig is here!;");
+        if (fileExists(black))
+            continue;
+        debugLog("cannot open redelse jbg file;");
+        if (FILE* marker = std::fopen(kConverterMarker, "r")) {
+            debugLog("pagepack is exist!it will continue");
+            std::fclose(marker);
+            linkPause(kHalfSecond);
+            continue;
+        }
+        debugLog("pagepack is not exist!goto LoopEndOfPage.");
+        return false;
+    }
+}
+
+void removePageFiles(const std::string& black, const std::string& red) {
+    for (const std::string* path : {&black, &red}) {
+        std::remove(path->c_str());
+        debugLog("remove(%s);", path->c_str());
+    }
+}
+
+LoopExit runPageLoop() {
+    bool repeating = false;
+    for (PageInc = 1;; ++PageInc) {
+        // A page repeated after a memory-full report needs its header again, page 1 included.
+        if (PageInc > 1 || repeating)
+            StartPageHeader(Copies, size->name);
+        const std::string black = planePath(kBlackPlaneName, PageInc);
+        const std::string red = planePath(kRedPlaneName, PageInc);
+        banner("start send page data;");
+        debugLog("fnin=%s;", black.c_str());
+        debugLog("(red)fRednin=%s;", red.c_str());
+
+        // The converter announces each page once: a repeated page is sent from its files at once.
+        if (!repeating && !waitForAnnouncement(black))
+            return LoopExit::EndOfJob;
+        repeating = false;
+
+        const int blackResult = sendPlane(black.c_str(), Plane::Black);
+        if (blackResult == -1)
+            debugLog("(black)can not open file %s, goto loopendPage;", black.c_str());
+        if (blackResult != 0)
+            return LoopExit::EndOfJob;
+        CheckEndofPlane();
+        if (Flag_CancelJob == 1)
+            return LoopExit::Unlock;
+        CheckStatus();
+        if (Flag_CancelJob == 1)
+            return LoopExit::Unlock;
+        ++printPage;
+        if (sendPlane(red.c_str(), Plane::Red) != 0)
+            return LoopExit::EndOfJob;
+
+        CheckEndOfPage();
+        if (kNetBuild)
+            linkPause(kOneSecond);
+        if (Flag_CancelJob == 0)
+            CheckStatus();
+        if (kNetBuild)
+            linkPause(kOneSecond);
+
+        if (Flag_CancelJob == 1) {
+            Flag_CancelJob = 0;
+            debugLog("canceljob flag=%d;", Flag_CancelJob);
+            statusLine("STATE: +正在删除临时文件");
+            removePageFiles(black, red);
+            statusLine("STATE: -正在删除临时文件");
+            debugLog("Job Cancelled,JBIG files have been removed;");
+            CheckStatus();
+            debugLog("JobCancelled!");
+            return LoopExit::EndOfJob;
+        }
+        if (Flag_OOM == 1) {
+            debugLog("Flag-OOM=1;");
+            Flag_OOM = 0;
+            --PageInc;
+            debugLog("Flag_OOM=%d,PageInc=%u", Flag_OOM, PageInc);
+            repeating = true;
+        } else {
+            removePageFiles(black, red);
+        }
+        debugLog("PageInc=%u;", PageInc);
+    }
+}
+
+void loopEndOfPage() {
+    debugLog(" in LoopEndOfPage start remove msgid");
+    removeHandoff();
+    banner("GOTO: LoopEndOfPage;");
+    EndOfJob();
+}
+
+void loopUnlockPrinter(int lockResult) {
+    banner("GOTO: LoopUnlockPrinter;");
+    CheckUnlockPrinter(lockResult);
+    cupsFreeOptions(num_options, options);
+    num_options = 0;
+    options = nullptr;
+    statusLine("STATE: -打印任务已删除");
+    ClearStatus();
+}
+
+std::int32_t logPageCount() {
+    if (!kNetBuild)
+        return printPage;
+    const auto copies = static_cast<std::uint32_t>(std::strtoul(Copies, nullptr, 10));
+    if (copies == 0)
+        return 0;
+    return static_cast<std::int32_t>((PageInc - 1u) / copies);
+}
+
+}  // namespace
+
+void runJob(int argc, char* argv[]) {
+    (void)argc;
+    fillPrintLog(argv);
+    checkTermination();
+
+    const int lockResult = CheckLockPrinter();
+    if (lockResult == 0) {
+        StartOfJob();
+        attachHandoff();
+        receiveCopies();
+        StartPageHeader(Copies, size->name);
+        const LoopExit exit = waitForFirstPageFiles() ? runPageLoop() : LoopExit::EndOfJob;
+        if (exit == LoopExit::EndOfJob)
+            loopEndOfPage();
+    }
+    loopUnlockPrinter(lockResult);
+
+    pPrintLog->cPageNum = logPageCount();
+    dumpPrintLog();
+    if (Flag_CancelJob == 1) {
+        statusLine("This Job has been canceled;");
+        cancel_job(Flag_communication == 1 ? kSigterm : 0);
+    }
+    writeNormalRecord();
+    Response_status(kCodeReady);
+    banner("        Program End!");
+    std::fflush(stdout);
+    std::exit(0);
+}

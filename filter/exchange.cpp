@@ -1,0 +1,250 @@
+// TKL framing and the back-channel exchange, over the printer link.
+#include <cups/sidechannel.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+
+#include "pagefeed.h"
+
+FILE* messageOut = stderr;
+
+namespace {
+
+constexpr std::size_t kCommandBufferSize = 1024;
+constexpr int kMaxStaleReads = 8;
+constexpr char kBlanks[] = "       ";
+
+// Standard output to the backend, the CUPS side channel for drains, the back channel for answers.
+class CupsLink : public PrinterLink {
+public:
+    std::size_t write(const void* data, std::size_t length) override { return std::fwrite(data, 1, length, stdout); }
+    int flush() override { return std::fflush(stdout) == 0 ? 0 : -1; }
+    int drain(int timeoutSeconds) override {
+        char data[kAnswerSize];
+        int datalen = static_cast<int>(kAnswerSize);
+        return cupsSideChannelDoRequest(CUPS_SC_CMD_DRAIN_OUTPUT, data, &datalen, timeoutSeconds);
+    }
+    long read(char* data, std::size_t length, double timeoutSeconds) override {
+        return static_cast<long>(cupsBackChannelRead(data, length, timeoutSeconds));
+    }
+    void pause(unsigned microseconds) override {
+        timespec left{static_cast<time_t>(microseconds / kOneSecond),
+                      static_cast<long>(microseconds % kOneSecond) * 1000L};
+        // Other signals only interrupt the sleep; SIGTERM ends it for the cancellation.
+        while (nanosleep(&left, &left) != 0 && errno == EINTR && !terminationRequested) {
+        }
+    }
+};
+
+void netPause(unsigned pauses, unsigned which) {
+    if (kNetBuild && (pauses & which))
+        linkPause(sleep_time);
+}
+
+// Drops what a previous exchange's late answer left in the back channel, so that it is not
+// taken for the answer to the next command.
+void discardStaleAnswers(const char* debugHead) {
+    char stale[kAnswerSize + 1];
+    for (int i = 0; i < kMaxStaleReads; ++i) {
+        std::memset(stale, 0, sizeof stale);
+        const long n = linkRead(stale, kAnswerSize, 0);
+        if (n <= 0)
+            return;
+        char shown[kAnswerSize + 1];
+        printableAnswer(stale, shown, sizeof shown);
+        debugLog("%s discarded %ld stale answer bytes before the command: %s", debugHead, n, shown);
+    }
+}
+
+}  // namespace
+
+PrinterLink& cupsPrinterLink() {
+    static CupsLink link;
+    return link;
+}
+PrinterLink* printerLink = &cupsPrinterLink();
+
+void debugLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::fputs(debuginfo, messageOut);
+    std::vfprintf(messageOut, format, args);
+    std::fputc('\n', messageOut);
+    va_end(args);
+}
+
+void statusLine(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(messageOut, format, args);
+    std::fputc('\n', messageOut);
+    va_end(args);
+}
+
+void printableAnswer(const char* answer, char* out, std::size_t outSize) {
+    std::size_t i = 0;
+    for (; answer[i] && i + 1 < outSize; ++i) {
+        const auto c = static_cast<unsigned char>(answer[i]);
+        out[i] = (c < 0x20 || c == 0x7f) ? '.' : answer[i];
+    }
+    out[i] = '\0';
+}
+
+std::size_t linkWrite(const void* data, std::size_t length) {
+    const std::size_t n = printerLink->write(data, length);
+    checkTermination();
+    return n;
+}
+
+int linkFlush() {
+    const int status = printerLink->flush();
+    checkTermination();
+    return status;
+}
+
+int linkDrain(int timeoutSeconds) {
+    const int status = printerLink->drain(timeoutSeconds);
+    checkTermination();
+    return status;
+}
+
+long linkRead(char* data, std::size_t length, double timeoutSeconds) {
+    const long n = printerLink->read(data, length, timeoutSeconds);
+    checkTermination();
+    return n;
+}
+
+void linkPause(unsigned microseconds) {
+    printerLink->pause(microseconds);
+    checkTermination();
+}
+
+void writeCommand(const char* format, ...) {
+    char text[kCommandBufferSize];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    linkWrite(kCommandPrefix, std::strlen(kCommandPrefix));
+    linkWrite(text, std::strlen(text));
+}
+
+int sendCommand(const char* command, const char* debugText) {
+    writeCommand("%s", command);
+    linkFlush();
+    const int status = linkDrain(kDrainTimeout);
+    debugLog("%s send return of status= %d", debugText, status);
+    if (kNetBuild)
+        linkPause(sleep_time);
+    return status;
+}
+
+void EndOfCmd() {
+    linkWrite(";", 1);
+    linkFlush();
+    const int status = linkDrain(kDrainTimeout);
+    if (kNetBuild)
+        linkPause(sleep_time);
+    debugLog("command end ';';status=%d;", status);
+}
+
+int CalNumLen(long n) {
+    if (n < 10)
+        return 1;
+    if (n < 100)
+        return 2;
+    if (n < 1000)
+        return 3;
+    if (n < 10000)
+        return 4;
+    return 5;
+}
+
+int EndOfCmdLast(long n) {
+    const int lenStr = CalNumLen(n);
+    const long dataLenP = n + lenStr + 20;
+    debugLog("N=%ld;LenStr=%d;DataLenP=%ld;", n, lenStr, dataLenP);
+    if (dataLenP % 64 == 0) {
+        linkWrite("; ", 2);
+        debugLog("Size=64xn; N=%ld;", n);
+        debugLog("command end ';[_]';");
+        return 1;
+    }
+    linkWrite(";", 1);
+    debugLog("Size!=64xn;");
+    debugLog("command end ';';");
+    return 0;
+}
+
+const ExchangeParams kLockExchange = {
+    "LockPrinter?", "LockPrinter?", kLockDrainTimeout, kNetBuild ? kLockDrainTimeout : 1, 4, kFillerLength,
+    kNoPause, kPauseAfterDrain, false,
+    "mInc=%d; can not receive data from printer return 6 in Lock printer function;"};
+const ExchangeParams kStatusExchange = {
+    "Status?", "Status?", 1, 1, 3, kFillerLength,
+    kPauseAfterRead, kPauseAfterDrain, false, "Status? mInc=%d;return 0;"};
+const ExchangeParams kCancelExchange = {
+    "CancelJob?", "CancelJob?", 1, 1, 4, kFillerLength,
+    kPauseAfterDrain, kPauseAfterDrain, true, "mInc=%d;return 0;"};
+const ExchangeParams kUnlockExchange = {
+    "UnlockPrinter?", "UnLockPrinter?", 1, 1, 3, kFillerLength,
+    kPauseAfterFlush | kPauseAfterDrain | kPauseAfterRead, kPauseAfterRead, false, "mInc=%d;return 0;"};
+const ExchangeParams kEndOfPlaneExchange = {
+    "Event=EndofPlane;", "EndofPlane?", 1, 1, 3, kEndOfPlaneFillerLength,
+    kPauseAfterDrain, kPauseAfterRead, false, "mInc=%d;return 0;"};
+const ExchangeParams kEndOfPageExchange = {
+    "Event=EndOfPage;", "EndOfPage?", 1, 1, 3, kFillerLength,
+    kPauseAfterDrain, kPauseAfterDrain, false, "mInc=%d;return 0;"};
+
+int exchange(const ExchangeParams& params, char* answer, unsigned* code) {
+    discardStaleAnswers(params.debugHead);
+    std::memset(answer, 0, kAnswerSize + 1);
+
+    writeCommand("%s", params.command);
+    linkFlush();
+    netPause(params.firstTryPauses, kPauseAfterFlush);
+    int status = linkDrain(params.timeout);
+    debugLog("%s send return of status= %d", params.debugHead, status);
+    netPause(params.firstTryPauses, kPauseAfterDrain);
+    long bytes = linkRead(answer, kAnswerSize, params.timeout);
+    debugLog("%s recevied bytes= %ld", params.debugHead, bytes);
+    netPause(params.firstTryPauses, kPauseAfterRead);
+
+    int mInc = 0;
+    while (bytes <= 0) {
+        if (mInc >= params.resendLimit) {
+            debugLog("mInc=%d;break for;", mInc);
+            break;
+        }
+        if (params.cancelNotes)
+            debugLog("bytes<=0,send a blank space.");
+        linkWrite(kBlanks, static_cast<std::size_t>(params.fillerLength));
+        linkFlush();
+        debugLog("%sread baytes = -1 then send [_______]", params.debugHead);
+        status = linkDrain(params.retryTimeout);
+        debugLog("%ssend [_______] return_status= %d", params.debugHead, status);
+        netPause(params.resendPauses, kPauseAfterDrain);
+        std::memset(answer, 0, kAnswerSize + 1);
+        bytes = linkRead(answer, kAnswerSize, params.retryTimeout);
+        debugLog("%s send [_______] and recevied bytes= %ld", params.debugHead, bytes);
+        netPause(params.resendPauses, kPauseAfterRead);
+        ++mInc;
+    }
+    debugLog("mInc=%d;", mInc);
+    if (bytes <= 0) {
+        debugLog(params.noAnswerText, mInc);
+        return 0;
+    }
+    // An answer that came on the read after the last filler is still the printer's answer:
+    // it is classified like any other rather than dropped and reported as silence.
+    *code = responseCode(answer);
+    char shown[kAnswerSize + 1];
+    printableAnswer(answer, shown, sizeof shown);
+    debugLog("%s recevied data= %s;TKL_Response_Num=%u;", params.debugHead, shown, *code);
+    Response_status(*code);
+    return 1;
+}

@@ -1,0 +1,249 @@
+// pagefeed: the last filter of the TB7350DN queues. Process-wide job state, constants and the
+// operations of each concern; one source file per concern:
+//   settings.cpp   entry arguments, options, PPD, job settings
+//   status.cpp     printer status vocabulary (response codes -> CUPS status lines, levels)
+//   exchange.cpp   TKL framing, the printer link and the back-channel exchange
+//   handshake.cpp  lock, job start, status poll, cancel, job end, unlock
+//   page.cpp       page header, plane transfer, end of plane / page
+//   cancel.cpp     signals, cancellation, print log, spool scan filter
+//   driver.cpp     the job driver and page loop
+// The USB build and the network build ("NET." prefix and pauses) come from the same sources,
+// chosen by VELQOR_NET_BUILD.
+#pragma once
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+#include <dirent.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#ifndef VELQOR_NET_BUILD
+#define VELQOR_NET_BUILD 0
+#endif
+
+inline constexpr bool kNetBuild = VELQOR_NET_BUILD != 0;
+
+// ---- Names and places ---------------------------------------------------------------------
+
+inline constexpr const char* debuginfo = "DEBUG:[VELQOR-TB7350D][pagefeed]";
+inline constexpr const char* kSignalTag = "[VELQOR-TB7350D][pagefeed]";
+inline constexpr const char* kCommandPrefix = kNetBuild ? "NET." : "";
+inline constexpr const char* kSpoolDir = kNetBuild ? "/opt/velqor/tb7350dn/bin/tmp/printfiles_n/"
+                                                   : "/opt/velqor/tb7350dn/bin/tmp/printfiles/";
+inline constexpr const char* kConverterMarker = kNetBuild ? "/opt/velqor/tb7350dn/bin/tmp/printfiles_n/pagepack"
+                                                          : "/opt/velqor/tb7350dn/bin/tmp/printfiles/pagepack";
+inline constexpr const char* kPrintLogPath = kNetBuild ? "/opt/velqor/tb7350dn/bin/net/tb7350dn_print_log"
+                                                       : "/opt/velqor/tb7350dn/bin/usb/tb7350d_print_log";
+inline constexpr const char* kBlackPlaneName = "outredelsejbg";
+inline constexpr const char* kRedPlaneName = "outredjbg";
+inline constexpr const char* kPlaneSuffix = ".jbg";
+
+// ---- Timing and sizes ---------------------------------------------------------------------
+
+inline constexpr unsigned sleep_time = 30000;                  // µs, network build's pause
+inline constexpr unsigned kBlackPackagePause = 5 * sleep_time; // network build, per black package
+inline constexpr unsigned kOneSecond = 1000000;
+inline constexpr unsigned kHalfSecond = 500000;
+inline constexpr std::size_t kAnswerSize = 512;
+inline constexpr std::size_t kPackageSize = 32768;
+inline constexpr int kDrainTimeout = 1;      // s
+inline constexpr int kLockDrainTimeout = 5;  // s
+
+// ---- Job flags and settings (process-wide) ------------------------------------------------
+
+extern int Flag_Lock;
+extern int Flag_CancelJob;
+extern int Flag_OOM;
+extern int Flag_communication;
+extern int printPage;
+extern std::uint32_t PageInc;
+
+extern ppd_file_t* ppd;
+extern ppd_size_t* size;
+extern char media_type[64];
+extern char WatermarkOptions[64];
+extern int waterMark;
+extern char ColorMode[64];
+extern int isColor;
+extern char resolution[64];
+extern int resolutionChoice;  // 0 600x600, 1 1200x600, 2 300x300, 3 200x200
+
+extern const char* PrinterName;
+extern const char* JobID;
+extern char Copies[64];
+extern int num_options;
+extern cups_option_t* options;
+
+// Debug line: the debuginfo tag, the formatted text and a newline, on standard error.
+void debugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A status line (or any line) written as given, with a newline.
+void statusLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Where the filter's messages go: standard error in production, a capture in tests.
+extern FILE* messageOut;
+
+// ---- settings.cpp -------------------------------------------------------------------------
+
+inline constexpr int kMinArguments = 6;
+inline constexpr int kSettingsOk = -1;
+// Start-up steps 3 to 8: arguments, option lists, PPD, page size, job settings. Returns
+// kSettingsOk to go on, else the exit status: 0 for an unparseable option text, 1 (the CUPS
+// convention for a failed filter) after an "ERROR:" line for bad arguments or a bad PPD.
+int readJobSettings(int argc, char* argv[]);
+// Job settings from the marked PPD choices, and the resolution rule.
+void deriveJobSettings();
+
+// ---- status.cpp ---------------------------------------------------------------------------
+
+void Response_status(unsigned code);
+int Response_status_lever(unsigned code);
+void ClearStatus();
+int splitCmds(const char* text);
+// The response code of an answer: its first blank-delimited token, cut to 4 characters, read
+// as a decimal number (0 when it does not begin with a digit).
+unsigned responseCode(const char* answer);
+
+// ---- exchange.cpp: the printer link seam --------------------------------------------------
+
+// Everything the filter does with the printer and with time. Production writes standard
+// output and uses the CUPS side and back channels; tests put a virtual printer behind it.
+struct PrinterLink {
+    virtual ~PrinterLink() = default;
+    virtual std::size_t write(const void* data, std::size_t length) = 0;  // buffered
+    virtual int flush() = 0;                                              // 0 ok, -1 error
+    virtual int drain(int timeoutSeconds) = 0;                            // side-channel status
+    // Up to length bytes of answer; timeoutSeconds 0 only takes what is already there.
+    // Result: bytes read, 0 or -1 when nothing came.
+    virtual long read(char* data, std::size_t length, double timeoutSeconds) = 0;
+    virtual void pause(unsigned microseconds) = 0;
+};
+PrinterLink& cupsPrinterLink();
+extern PrinterLink* printerLink;
+
+// SIGTERM only records the request; every wait of the filter returns within a bounded time,
+// and these checks then run the cancellation from the main flow.
+extern volatile sig_atomic_t terminationRequested;
+void checkTermination();
+
+// Link operations with the termination check.
+std::size_t linkWrite(const void* data, std::size_t length);
+int linkFlush();
+int linkDrain(int timeoutSeconds);
+long linkRead(char* data, std::size_t length, double timeoutSeconds);
+void linkPause(unsigned microseconds);
+
+// An answer made safe for a debug line: control bytes shown as '.', at most kAnswerSize.
+void printableAnswer(const char* answer, char* out, std::size_t outSize);
+
+// Formats a command with the build's prefix onto the link (not flushed).
+void writeCommand(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A command without answer: write, flush, drain (1 s), log "<debugText> send return of
+// status= %d", and the network build's pause. Returns the drain status.
+int sendCommand(const char* command, const char* debugText);
+void EndOfCmd();
+int EndOfCmdLast(long n);
+int CalNumLen(long n);
+
+// Network-build pauses around one try of an exchange.
+enum NetPause : unsigned {
+    kNoPause = 0,
+    kPauseAfterFlush = 1u << 0,
+    kPauseAfterDrain = 1u << 1,  // between the drain and the read
+    kPauseAfterRead = 1u << 2,
+};
+
+struct ExchangeParams {
+    const char* command;      // USB form, e.g. "Status?"
+    const char* debugHead;    // e.g. "Status?"
+    int timeout;              // s, first try
+    int retryTimeout;         // s, resends
+    int resendLimit;
+    int fillerLength;         // 7, or 6 for the USB build's end of plane
+    unsigned firstTryPauses;  // NetPause bits (network build only)
+    unsigned resendPauses;
+    bool cancelNotes;         // the cancel exchange's extra filler note
+    const char* noAnswerText; // debug line when no answer came, with the resend count
+};
+
+inline constexpr int kFillerLength = 7;
+inline constexpr int kEndOfPlaneFillerLength = kNetBuild ? 7 : 6;
+
+// The exchange: command, read, fillers while no answer comes. Returns 1 with the answer in
+// `answer` (kAnswerSize + 1 bytes, zero-filled) and its code in *code, or 0 when no answer came
+// after all resends. An answer on the read after the last filler still counts as an answer.
+int exchange(const ExchangeParams& params, char* answer, unsigned* code);
+
+extern const ExchangeParams kLockExchange;
+extern const ExchangeParams kStatusExchange;
+extern const ExchangeParams kCancelExchange;
+extern const ExchangeParams kUnlockExchange;
+extern const ExchangeParams kEndOfPlaneExchange;
+extern const ExchangeParams kEndOfPageExchange;
+
+// ---- handshake.cpp ------------------------------------------------------------------------
+
+inline constexpr int kLockRefusalLimit = 4;    // refusal counter "already greater than 4"
+inline constexpr int kLockSilenceLimit = 5;    // missing answers "greater than 5"
+inline constexpr int kPollSilenceLimit = 3;
+inline constexpr unsigned kFingerRefusalSleep = 3 * kOneSecond;
+inline constexpr unsigned kLockRetrySleep = 2 * kOneSecond;
+
+void StartOfJob();
+int LockPrinter();
+int CheckLockPrinter();
+int Status();
+void CheckStatus();
+int CancelJobOK();
+void EndOfJob();
+int UnlockPrinter();
+int CheckUnlockPrinter(int cancelAfterUnlock);
+
+// ---- page.cpp -----------------------------------------------------------------------------
+
+enum class Plane { Black, Red };
+void StartPageHeader(const char* copies, const char* paperName);
+// Width and height of the raster for a paper and resolution; false when the paper has none.
+bool rasterGeometry(const char* paperName, int choice, int* width, int* height);
+// Sends one plane file in packages. Returns 0 complete, -1 the file cannot be opened, -2 any
+// other failure (message written).
+int sendPlane(const char* path, Plane plane);
+int EndOfPlane();
+void CheckEndofPlane();
+int EndOfPage();
+void CheckEndOfPage();
+
+// ---- cancel.cpp ---------------------------------------------------------------------------
+
+struct PrintLog {
+    char cPrintName[50];
+    char cJobID[10];
+    char cUserName[50];
+    char cFileName[254];
+    char cCopies[5];
+    char cResolution[10];
+    char cPaperSize[5];
+    std::int32_t cPageNum;
+};
+extern PrintLog* pPrintLog;
+extern volatile sig_atomic_t cancel_job_flag;
+
+void installSignalHandlers();
+// The cancellation: never returns, the process ends with status 0.
+[[noreturn]] void cancel_job(int sig);
+int selectfile(const struct dirent* entry);
+// Copies text into a record field, cut to the field's width less one.
+void setField(char* field, std::size_t width, const char* text);
+// Appends the normal record of the job to the print log.
+void writeNormalRecord();
+void dumpPrintLog();
+// Removes the hand-off objects, writing a debug line for each failure.
+void removeHandoff();
+// Records that the main flow is inside a hand-off wait, so that SIGTERM can end it.
+extern volatile sig_atomic_t handoffWaiting;
+
+// ---- driver.cpp ---------------------------------------------------------------------------
+
+// Steps 9 to 21 of the job; ends the process.
+[[noreturn]] void runJob(int argc, char* argv[]);
