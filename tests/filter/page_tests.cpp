@@ -1,0 +1,178 @@
+// Page header per paper and resolution, plane packages, and the resolution rule from the PPD.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "virtual_link.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class PageHeader : public FilterTest {};
+
+TEST_F(PageHeader, EachPaperAtEachResolution) {
+    struct Geometry {
+        const char* width;
+        const char* height;
+    };
+    const char* resolutions[] = {"600x600", "1200x600", "300x300", "200x200"};
+    const Geometry a4[] = {{"4960", "7016"}, {"4960", "7016"}, {"2480", "3580"}, {"1632", "2268"}};
+    const Geometry b5[] = {{"4300", "6070"}, {"4300", "6070"}, {"2150", "3035"}, {"1408", "1964"}};
+    struct Paper {
+        const char* name;
+        const char* media;
+        const Geometry* geometry;
+    };
+    const Paper papers[] = {
+        {"A4", "na_a4_210x297mm", a4},
+        {"B5", "na_b5_182x257mm", b5},
+        {"C16K", "na_c16k_195x270mm", nullptr},
+        {"Custom.595.28x841.89", "na_c16k_195x270mm", nullptr},
+        {"Letter", "na_a4_210x297mm", nullptr},
+    };
+    for (const Paper& paper : papers) {
+        for (int choice = 0; choice < 4; ++choice) {
+            reset();
+            resolutionChoice = choice;
+            StartPageHeader("3", paper.name);
+            Texts expected = {std::string("Resolution=") + resolutions[choice] + ";",
+                              std::string("MediaSize=") + paper.media + ";",
+                              "MediaType=plain;",
+                              "MediaInputTrayCheck=auto;",
+                              "Copies=3;",
+                              "PrintMode=TRUE;",
+                              "Sides=OneSided;",
+                              "Origin.Top=+50;",
+                              "Origin.Left=+50;",
+                              "RasterObject.Compression=JBIG;"};
+            if (paper.geometry) {
+                expected.push_back(std::string("RasterObject.Width=") + paper.geometry[choice].width + ";");
+                expected.push_back(std::string("RasterObject.Height=") + paper.geometry[choice].height + ";");
+            }
+            expected.push_back("RasterObject.Planes=000000,1P0000;");
+            expected.push_back("RasterObject.BitsPerPixel=1;");
+            for (auto& e : expected)
+                e = net(e);
+            EXPECT_EQ(link->commands(), expected) << paper.name << " " << choice;
+            // Papers without geometry still flush and drain for the two skipped steps.
+            EXPECT_EQ(link->drainTimeouts.size(), 14u);
+            EXPECT_EQ(link->pauses.size(), kNetBuild ? 14u : 0u);
+        }
+    }
+}
+
+class PlaneTransfer : public FilterTest {
+protected:
+    std::string writeFile(std::size_t bytes) {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("pagefeed-plane-" + std::to_string(getpid()) + ".jbg")).string();
+        std::string data(bytes, '\0');
+        for (std::size_t i = 0; i < bytes; ++i)
+            data[i] = static_cast<char>((i * 7 + 3) % 256);  // ';' included
+        std::ofstream(path, std::ios::binary) << data;
+        content = data;
+        return path;
+    }
+    std::string content;
+};
+
+TEST_F(PlaneTransfer, SplitIntoPackagesOfAtMost32768) {
+    const std::vector<std::pair<std::size_t, std::vector<std::size_t>>> cases = {
+        {0, {0}},
+        {39, {39}},
+        {32768, {32768, 0}},
+        {40000, {32768, 7232}},
+        {65536, {32768, 32768, 0}},
+    };
+    for (const auto& [bytes, packages] : cases) {
+        for (Plane plane : {Plane::Black, Plane::Red}) {
+            reset();
+            const std::string path = writeFile(bytes);
+            ASSERT_EQ(sendPlane(path.c_str(), plane), 0);
+            std::string received;
+            std::vector<std::size_t> sizes;
+            for (const auto& cmd : link->printer.record()) {
+                ASSERT_EQ(cmd.kind, vprinter::Kind::Raster);
+                EXPECT_EQ(cmd.net, kNetBuild);
+                EXPECT_EQ(cmd.isRed(), plane == Plane::Red);
+                sizes.push_back(cmd.value.size());
+                received += cmd.value;
+            }
+            EXPECT_EQ(sizes, packages) << bytes;
+            EXPECT_EQ(received, content) << bytes;
+            // The network build paces each black package; both builds drain each package.
+            const std::size_t blackPauses = kNetBuild && plane == Plane::Black ? packages.size() : 0;
+            EXPECT_EQ(std::count(link->pauses.begin(), link->pauses.end(), kBlackPackagePause),
+                      static_cast<long>(blackPauses));
+            EXPECT_EQ(link->drainTimeouts.size(), packages.size());
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+TEST_F(PlaneTransfer, MissingFileFailsBeforeSending) {
+    EXPECT_EQ(sendPlane("/nonexistent/outredelsejbg1.jbg", Plane::Black), -1);
+    EXPECT_TRUE(link->commands().empty());
+}
+
+class ResolutionRule : public FilterTest {
+protected:
+    void TearDown() override {
+        if (ppd)
+            ppdClose(ppd);
+        ppd = nullptr;
+        FilterTest::TearDown();
+    }
+};
+
+TEST_F(ResolutionRule, FromMarkedChoices) {
+    struct Case {
+        const char* resolution;  // nullptr: the queue has no Resolution option
+        const char* color;
+        const char* watermark;
+        int choice;
+        const char* log;
+    };
+    const std::vector<Case> cases = {
+        {"600dpi", "Black", "None", 0, "Resolution=600x600;"},
+        {"1200dpi", "Color", "None", 1, "Resolution=1200x600;"},
+        {"300dpi", "Color", "None", 2, "Resolution=300x300(else);"},
+        {"300dpi", "Green", "None", 2, "Resolution=300x300(else);"},
+        {"300dpi", "Color", "UserText", 0, "Resolution=600x600(else);"},
+        {"300dpi", "Black", "None", 0, "But the color mode is black;"},
+        {"200dpi", "Black", "UserText", 3, "Resolution=200x200(else);"},
+        {nullptr, "Color", "None", 2, "Resolution=300x300(NULL);"},
+        {nullptr, "Black", "None", 0, "so Resolution=600x600(NULL);"},
+        {nullptr, "Color", "UserText", 0, "Resolution=600x600(NULL);"},
+    };
+    for (const Case& c : cases) {
+        reset();
+        clearMessages();
+        if (ppd)
+            ppdClose(ppd);
+        ppd = ppdOpenFile(c.resolution ? VELQOR_TEST_PPD : VELQOR_TEST_PPD_NO_RESOLUTION);
+        ASSERT_NE(ppd, nullptr);
+        ppdMarkDefaults(ppd);
+        if (c.resolution)
+            ppdMarkOption(ppd, "Resolution", c.resolution);
+        ppdMarkOption(ppd, "ColorMode", c.color);
+        ppdMarkOption(ppd, "WatermarkOptions", c.watermark);
+        deriveJobSettings();
+        EXPECT_EQ(resolutionChoice, c.choice) << (c.resolution ? c.resolution : "none") << " " << c.color;
+        EXPECT_NE(messages().find(c.log), std::string::npos) << c.log;
+        EXPECT_STREQ(resolution, c.resolution ? c.resolution : "");
+    }
+}
+
+TEST_F(ResolutionRule, UnknownKeywordKeeps300) {
+    ppd = ppdOpenFile(VELQOR_TEST_PPD_ODD_RESOLUTION);
+    ASSERT_NE(ppd, nullptr);
+    ppdMarkDefaults(ppd);
+    deriveJobSettings();
+    EXPECT_STREQ(resolution, "150dpi");
+    EXPECT_EQ(resolutionChoice, 2);
+}
+
+}  // namespace
