@@ -23,6 +23,8 @@
 #                 (default: the product's queue PPDs from packaging/ppd/ of this source tree)
 #   PCUPSD_MIME   folder whose *.types/*.convs are copied into ServerRoot (default: packaging/ppd/;
 #                 empty: none, for a CUPS whose DataDir/mime already holds the product's files)
+#   PCUPSD_FILTER_DIRS  folders whose filters CUPS may run by name (default: /usr/lib/cups/filter;
+#                 a staged install adds its own usr/lib/cups/filter, later folders win)
 #   PCUPSD_KEEP   1: leave the folder in place after stopping (logs in $PCUPSD_ROOT/log)
 #   TMPDIR        where the folder is made (default /tmp)
 # Only CUPS's own socket backend is available, so queues reach printers as
@@ -46,7 +48,9 @@ pcupsd_make_tree() {
     [ -e "/usr/lib/cups/$d" ] && ln -s "/usr/lib/cups/$d" "$r/bin/$d"
   done
   ln -s /usr/lib/cups/backend/socket "$r/bin/backend/socket"
-  for f in /usr/lib/cups/filter/*; do ln -s "$f" "$r/bin/filter/"; done
+  for d in ${PCUPSD_FILTER_DIRS-/usr/lib/cups/filter}; do
+    for f in "$d"/*; do ln -sf "$f" "$r/bin/filter/"; done
+  done
   for d in /usr/share/cups/*; do
     [ "$(basename "$d")" = model ] || ln -s "$d" "$r/share/"
   done
@@ -122,7 +126,7 @@ pcupsd_start() {
   PCUPSD_OWNER=$BASHPID
   local i
   for ((i = 0; i < PCUPSD_START_TIMEOUT * 10; i++)); do
-    lpstat -r >/dev/null 2>&1 && return 0
+    [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ] && return 0
     kill -0 "$PCUPSD_PID" 2>/dev/null || break
     sleep 0.1
   done
