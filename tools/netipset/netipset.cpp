@@ -14,6 +14,8 @@ constexpr int kAddressParts = 4;
 constexpr int kMaxAddressPart = 255;
 const QString kPrinterNotFound = QStringLiteral("查找打印机失败，请检查打印机USB连接状况或添加网络打印机");
 const QString kUsbConnected = QStringLiteral("打印机USB连接正常");
+// The queue's address goes into a device URI and to lpadmin: plain dotted decimal only.
+constexpr const char* kQueueAddressForm = "请检查IP地址是否正确：只能是四段0到255的数字";
 
 bool printerFound(int initResult)
 {
@@ -42,8 +44,7 @@ struct netIpSet::AddressTexts {
     const char* empty;
     const char* wrong;
     const char* minusSign;
-    // The queue's address goes into a device URI: only plain dotted decimal may pass.
-    const char* notDottedDecimal;
+    const char* notDottedDecimal;  // null: any part that checkIp lets through may stay
 };
 
 netIpSet::netIpSet(QWidget* parent)
@@ -175,12 +176,6 @@ bool netIpSet::acceptAddress(const QLineEdit* edit, const AddressTexts& texts)
     showStatus(tr(fault));
     return false;
 }
-
-namespace {
-
-constexpr const char* kQueueAddressForm = "请检查IP地址是否正确：只能是四段0到255的数字";
-
-}  // namespace
 
 bool netIpSet::changeAddressAndQueue()
 {

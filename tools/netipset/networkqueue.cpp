@@ -8,9 +8,10 @@ constexpr int kMaxAddressPart = 255;
 constexpr int kMaxAddressDigits = 3;
 constexpr int kAddressParts = 4;
 
-QString firstLine(const QByteArray& output)
+// lpadmin puts warnings before its error: the last line says what went wrong.
+QString lastLine(const QByteArray& output)
 {
-    return QString::fromLocal8Bit(output).trimmed().section(u'\n', 0, 0);
+    return QString::fromLocal8Bit(output).trimmed().section(u'\n', -1).trimmed();
 }
 
 } // namespace
@@ -29,7 +30,7 @@ CommandOutcome runCommand(const QString& program, const QStringList& arguments,
         return {false, program + QStringLiteral(": 超时")};
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        QString why = firstLine(process.readAllStandardError());
+        QString why = lastLine(process.readAllStandardError());
         if (why.isEmpty())
             why = QStringLiteral("%1: exit %2").arg(program).arg(process.exitCode());
         return {false, why};

@@ -23,7 +23,7 @@ struct QueueCommands {
 
 struct CommandOutcome {
     bool ok = false;
-    QString message; // why it failed: the program's first error line, or what went wrong
+    QString message; // why it failed: the program's last error line, or what went wrong
 };
 
 // Runs `program` with `arguments`, waiting at most `timeout`; a program that does
