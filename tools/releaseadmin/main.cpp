@@ -1,0 +1,13 @@
+// releaseadmin: the printer's fingerprint manager. Qt 6 reads and writes UTF-8 as its locale
+// codec on its own, so the program sets no text codecs.
+#include <QApplication>
+
+#include "finger.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    Finger finger;
+    finger.show();
+    return app.exec();
+}
