@@ -11,7 +11,7 @@
 
 #include "marginadjustment.h"
 #include "vprinter/margin.h"
-#include "virtual_usb_port.h"
+#include "virtual_usb.h"
 
 using Texts = std::vector<std::string>;
 
@@ -23,11 +23,35 @@ const QStringList kButtons{"btn_red_A4_top", "btn_red_A4_left", "btn_red_B5_top"
 
 enum Step { Minus2, Minus1, Zero, Plus1, Plus2 };
 
-struct MarginRig : ToolRig {
+constexpr int kNotFoundCode = 252;
+
+struct MarginRig {
+    usbtest::VirtualPrinter vp;
+    usbtest::InstalledSeams seams{vp};
+    vprinter::Printer& printer = vp.printer;
     vprinter::RedOffsets offsets;
     std::unique_ptr<MarginAdjustment> window;
 
     MarginRig() { vprinter::addMarginFamily(printer, offsets); }
+
+    Texts received() const { return vp.sent(); }
+    Texts received(const std::string& key) const
+    {
+        Texts out;
+        for (const vprinter::Command& c : printer.record())
+            if (c.key == key)
+                out.push_back(c.text());
+        return out;
+    }
+    // The printer is open between an initDevice and its releaseDevice.
+    bool held() const { return vp.initCalls > vp.releaseCalls; }
+    std::chrono::milliseconds slept() const
+    {
+        std::chrono::milliseconds sum{0};
+        for (auto d : vp.sleeps)
+            sum += d;
+        return sum;
+    }
 
     MarginAdjustment& start() {
         window = std::make_unique<MarginAdjustment>(nullptr);
@@ -191,15 +215,15 @@ void MarginAdjustTest::startUpReadsTheMonitorAndEachStepSendsTheSum()
     QCOMPARE(rig.received(), (Texts{"Status?", "monitor?"}));
     QCOMPARE(rig.status(), QStringLiteral("连接成功！"));
     QVERIFY(rig.buttonsEnabled());
-    QVERIFY(!rig.link.open);
+    QVERIFY(!rig.held());
 
     QCOMPARE(rig.press(edge.constData(), step), command.toStdString());
-    QCOMPARE(rig.link.sent.back(), command.toStdString());  // exactly these bytes went out
+    QCOMPARE(rig.printer.record().back().raw, command.toStdString());  // exactly these bytes went out
     QCOMPARE(rig.status(), outcome);
-    QCOMPARE(rig.boxes.size(), 1u);
-    QCOMPARE(rig.boxes[0].title, QStringLiteral("提示"));
-    QCOMPARE(rig.boxes[0].text, outcome);
-    QVERIFY(!rig.link.open);
+    QCOMPARE(rig.seams.boxes.size(), 1u);
+    QCOMPARE(rig.seams.boxes[0].title, QStringLiteral("提示"));
+    QCOMPARE(rig.seams.boxes[0].text, outcome);
+    QVERIFY(!rig.held());
     QVERIFY(!rig.window->deviceOpened);
 }
 
@@ -246,8 +270,8 @@ void MarginAdjustTest::stepsAccumulateAcrossPresses()
     QCOMPARE(rig.press("A4_left", Plus2), std::string("RedScanOffSet=+4;"));
     QCOMPARE(rig.press("c16k_left", Zero), std::string("C16KRedScanOffSet=+0;"));
     QCOMPARE(rig.press("A4_top", Zero), std::string("RedFeedOffSet=+0;"));
-    QCOMPARE(rig.link.inits, 5);  // start-up and each press open the printer ...
-    QCOMPARE(rig.link.releases, 5);  // ... and give it back
+    QCOMPARE(rig.vp.initCalls, 5);  // start-up and each press open the printer ...
+    QCOMPARE(rig.vp.releaseCalls, 5);  // ... and give it back
 }
 
 void MarginAdjustTest::answerCode_data()
@@ -257,7 +281,7 @@ void MarginAdjustTest::answerCode_data()
     QTest::newRow("0020") << QByteArray("0020") << true;
     QTest::newRow("0020 with more") << QByteArray("0020;") << true;
     QTest::newRow("0001") << QByteArray("0001") << false;
-    QTest::newRow("read error") << QByteArray() << false;  // a read with no bytes
+    QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("short") << QByteArray("002") << false;
 }
 
@@ -271,9 +295,9 @@ void MarginAdjustTest::answerCode()
     rig.press("A4_top", Plus1);
     const QString text = success ? QStringLiteral("设置A4红色顶边距成功！") : QStringLiteral("设置A4红色顶边距失败！");
     QCOMPARE(rig.status(), text);
-    QCOMPARE(rig.boxes.size(), 1u);
-    QCOMPARE(rig.boxes[0].title, QStringLiteral("提示"));
-    QCOMPARE(rig.boxes[0].text, text);
+    QCOMPARE(rig.seams.boxes.size(), 1u);
+    QCOMPARE(rig.seams.boxes[0].title, QStringLiteral("提示"));
+    QCOMPARE(rig.seams.boxes[0].text, text);
     // The step is kept whatever the printer said.
     QCOMPARE(rig.press("A4_top", Plus1), std::string("RedFeedOffSet=+2;"));
 }
@@ -281,7 +305,7 @@ void MarginAdjustTest::answerCode()
 void MarginAdjustTest::noPrinterAtStart()
 {
     MarginRig rig;
-    rig.link.present = false;
+    rig.vp.faults.initResult = kNotFoundCode;
     rig.start();
     QCOMPARE(rig.status(), kNotFound);
     QVERIFY(!rig.buttonsEnabled());
@@ -293,11 +317,11 @@ void MarginAdjustTest::printerGoneAtAPress()
 {
     MarginRig rig;
     rig.start();
-    rig.link.present = false;
+    rig.vp.faults.initResult = kNotFoundCode;
     QCOMPARE(rig.press("B5_top", Plus1), std::string());
     QCOMPARE(rig.status(), kNotFound);
     QVERIFY(!rig.buttonsEnabled());
-    QVERIFY(rig.boxes.empty());
+    QVERIFY(rig.seams.boxes.empty());
 }
 
 void MarginAdjustTest::printerNeverReady()
@@ -308,9 +332,9 @@ void MarginAdjustTest::printerNeverReady()
     QCOMPARE(rig.received(), Texts(5, "Status?"));
     QCOMPARE(rig.status(), QStringLiteral("打印机连接异常！"));
     QVERIFY(!rig.buttonsEnabled());
-    QVERIFY(rig.slept >= std::chrono::seconds(5));  // a pause after each attempt
+    QVERIFY(rig.slept() >= std::chrono::seconds(5));  // a pause after each attempt
     // Nothing can use the printer any more: it is not kept claimed.
-    QVERIFY(!rig.link.open);
+    QVERIFY(!rig.held());
     QVERIFY(!rig.window->deviceOpened);
 }
 
@@ -333,15 +357,15 @@ void MarginAdjustTest::closingWhileThePrinterIsHeldReleasesIt()
     window.show();
     // The box of a press is shown while the printer is held; the dialog closes under it.
     bool heldUnderTheBox = false;
-    rig.seams->messageBox = [&](QWidget*, devchannel::BoxKind, const QString&, const QString&) {
-        heldUnderTheBox = window.deviceOpened && rig.link.open;
+    devchannel::seams().messageBox = [&](QWidget*, devchannel::BoxKind, const QString&, const QString&) {
+        heldUnderTheBox = window.deviceOpened && rig.held();
         window.close();
         return QMessageBox::Ok;
     };
     rig.press("A4_top", Plus1);
     QVERIFY(heldUnderTheBox);
     QVERIFY(!window.isVisible());
-    QVERIFY(!rig.link.open);
+    QVERIFY(!rig.held());
     QVERIFY(!window.deviceOpened);
 }
 

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "netipset.h"
-#include "virtual_usb_port.h"
+#include "virtual_usb.h"
 #include "vprinter/netip.h"
 
 using namespace std::string_literals;
@@ -86,12 +86,22 @@ void removeQueue()
     run(QStringLiteral("/usr/sbin/lpadmin"), {"-x", "TB7350DN_NET"});
 }
 
-struct NetRig : ToolRig {
+constexpr int kNotFoundCode = 252;
+
+struct NetRig {
+    usbtest::VirtualPrinter vp;
+    usbtest::InstalledSeams seams{vp};
+    vprinter::Printer& printer = vp.printer;
     vprinter::NetAddress address;
     std::unique_ptr<netIpSet> window;
     QTemporaryDir stubs;
 
     NetRig() { vprinter::addNetIpFamily(printer, address); }
+
+    std::vector<std::string> received() const { return vp.sent(); }
+    // The printer is open between an initDevice and its releaseDevice (while it is plugged).
+    bool held() const { return vp.initCalls > vp.releaseCalls; }
+    void plug(bool present) { vp.faults.initResult = present ? 0 : kNotFoundCode; }
 
     // The CUPS restart, as the test machine has it: no service manager, so it fails.
     // `restartHangs`: it never ends.
@@ -155,9 +165,9 @@ struct NetRig : ToolRig {
     std::vector<std::string> setIpSent() const
     {
         std::vector<std::string> out;
-        for (const std::string& bytes : link.sent)
-            if (bytes.starts_with("SetIP="))
-                out.push_back(bytes);
+        for (const vprinter::Command& c : printer.record())
+            if (c.key == "SetIP")
+                out.push_back(c.raw);
         return out;
     }
 };
@@ -301,8 +311,8 @@ void NetIpSetTest::startUpShowsThePrintersAddress()
     QVERIFY(rig.usbMode());
     QCOMPARE(window.bytes_read, 12);
     QVERIFY(!window.deviceOpened);
-    QCOMPARE(rig.link.releases, 1);
-    QCOMPARE(rig.slept, 0ms);
+    QCOMPARE(rig.vp.releaseCalls, 1);
+    QVERIFY(rig.vp.sleeps.empty());
 }
 
 void NetIpSetTest::shortAddressAnswerIsAFailedRead_data()
@@ -398,7 +408,7 @@ void NetIpSetTest::setSendsTheNineteenBytesThenCreatesTheQueue()
     QCOMPARE(rig.received().back(), "SetIP="s + bytes.toStdString() + ";");
     QCOMPARE(std::string(rig.address.bytes.begin(), rig.address.bytes.end()), bytes.toStdString());
     QCOMPARE(rig.text("netIp"), ip);
-    QVERIFY(!rig.link.open);
+    QVERIFY(!rig.held());
 
     const Queue queue = Queue::read();
     QVERIFY(queue.exists);
@@ -444,11 +454,11 @@ void NetIpSetTest::validationStopsAtTheFirstFault()
     QFETCH(QString, message);
     NetRig rig;
     rig.start();
-    const int opened = rig.link.inits;
+    const int opened = rig.vp.initCalls;
     rig.typeAddress(ip, mask, gateway);
     rig.click("IDOK");
     QCOMPARE(rig.status(), message);
-    QCOMPARE(rig.link.inits, opened);  // the printer is not even opened
+    QCOMPARE(rig.vp.initCalls, opened);  // the printer is not even opened
     QVERIFY(rig.setIpSent().empty());
     QVERIFY(!Queue::read().exists);
     QVERIFY(rig.restartCalls().isEmpty());
@@ -477,13 +487,13 @@ void NetIpSetTest::cancelWithValidFieldsChangesAndCreatesBeforeClosing()
     QVERIFY(queue.exists && queue.enabled && queue.isDefault);
     QCOMPARE(queue.deviceUri, QStringLiteral("socket://10.20.30.40:9100"));
     QVERIFY(!rig.window->isVisible());
-    QVERIFY(!rig.link.open);
+    QVERIFY(!rig.held());
 }
 
 void NetIpSetTest::addPrinterWithoutUsbPrinter()
 {
     NetRig rig;
-    rig.link.present = false;
+    rig.plug(false);
     rig.start();
     QCOMPARE(rig.status(), kNotFound);
     QVERIFY(!rig.usbMode());
@@ -496,14 +506,14 @@ void NetIpSetTest::addPrinterWithoutUsbPrinter()
     QCOMPARE(queue.nickName, shippedNickName());
     QCOMPARE(rig.restartCalls(), QStringList{"cups restart"});
     QVERIFY(!rig.window->isVisible());
-    QCOMPARE(rig.link.inits, 1);  // only the start-up looked for the printer
-    QVERIFY(rig.link.sent.empty());
+    QCOMPARE(rig.vp.initCalls, 1);  // only the start-up looked for the printer
+    QVERIFY(rig.received().empty());
 }
 
 void NetIpSetTest::typedShellTextCreatesAndRunsNothing()
 {
     NetRig rig;
-    rig.link.present = false;
+    rig.plug(false);
     rig.start();
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/netipsetXXXXXX"));  // no "." or "-" in it
     const QString marker = scratch.filePath(QStringLiteral("x"));
@@ -549,7 +559,7 @@ void NetIpSetTest::lpadminFailureIsReported()
 void NetIpSetTest::hangingRestartDoesNotStopTheFlow()
 {
     NetRig rig;
-    rig.link.present = false;
+    rig.plug(false);
     rig.start(/*restartHangs=*/true);
     rig.type("netIp", QStringLiteral("10.9.8.7"));
     rig.click("addPrinter");
@@ -570,7 +580,7 @@ void NetIpSetTest::enableChangeSwitchesModes()
 {
     QFETCH(bool, usbMode);
     NetRig rig;
-    rig.link.present = usbMode;
+    rig.plug(usbMode);
     netIpSet& window = rig.start();
     QCOMPARE(rig.usbMode(), usbMode);
     window.enableChange(!usbMode);  // and back again
@@ -586,7 +596,7 @@ void NetIpSetTest::enableChangeSwitchesModes()
 
     // "查找打印机" follows the printer: plugged in (or out) since the start.
     rig.widget<QPushButton>("findPrinter")->setEnabled(true);
-    rig.link.present = !usbMode;
+    rig.plug(!usbMode);
     rig.click("findPrinter");
     QCOMPARE(rig.usbMode(), !usbMode);
     QCOMPARE(rig.status(), usbMode ? kNotFound : QStringLiteral("获取当前打印机IP地址成功！"));
@@ -600,19 +610,19 @@ void NetIpSetTest::printerNotReadyIsHeldUntilTheNextAction()
     QCOMPARE(rig.status(), QStringLiteral("USB未连接打印机，请输入打印机IP，添加网络打印机"));
     QVERIFY(!rig.usbMode());
     QCOMPARE(rig.received(), std::vector<std::string>(5, "Status?"));
-    QCOMPARE(rig.slept, 0ms);  // netipset does not pause between attempts
-    QVERIFY(window.deviceOpened && rig.link.open);
+    QVERIFY(rig.vp.sleeps.empty());  // netipset does not pause between attempts
+    QVERIFY(window.deviceOpened && rig.held());
 
     rig.click("findPrinter");  // releases the held printer before opening it again
-    QCOMPARE(rig.link.releases, 2);
+    QCOMPARE(rig.vp.releaseCalls, 2);
     QVERIFY(rig.usbMode());
-    QVERIFY(!window.deviceOpened && !rig.link.open);
+    QVERIFY(!window.deviceOpened && !rig.held());
 
     rig.printer.script("Status?").silence(5);
     rig.click("findPrinter");
-    QVERIFY(window.deviceOpened && rig.link.open);
+    QVERIFY(window.deviceOpened && rig.held());
     window.close();
-    QVERIFY(!window.deviceOpened && !rig.link.open);
+    QVERIFY(!window.deviceOpened && !rig.held());
 }
 
 void NetIpSetTest::printerNotReadyWhenSetting()
@@ -626,13 +636,15 @@ void NetIpSetTest::printerNotReadyWhenSetting()
     QVERIFY(!rig.usbMode());
     QVERIFY(rig.setIpSent().empty());
     QVERIFY(!Queue::read().exists);
-    QVERIFY(rig.window->deviceOpened);
+    QVERIFY(rig.window->deviceOpened && rig.held());
 
-    rig.link.present = false;
+    rig.plug(false);
     rig.window->enableChange(true);
+    const int released = rig.vp.releaseCalls;
     rig.click("IDOK");  // the held printer is released, then no printer is found
     QCOMPARE(rig.status(), kNotFound);
-    QVERIFY(!rig.window->deviceOpened && !rig.link.open);
+    QCOMPARE(rig.vp.releaseCalls, released + 1);
+    QVERIFY(!rig.window->deviceOpened);
 }
 
 void NetIpSetTest::clearEmptiesTheThreeFields()
