@@ -9,6 +9,8 @@
 //       The printed page P (1-based) must show the pattern of a W x H raster page in its top
 //       left corner, red areas red when --red yes (white when no), and white everywhere else.
 //       Prints the mismatch count; exit 0 only when it is 0.
+//   e2e_pages inks PNG
+//       Prints "black=N red=M": how many pixels of a printed page carry each ink.
 //
 // Pattern of page P: black block x in [W/10, W/2), y in [H/10, H/10 + P*H/20); red block
 // x in [W/2, 9W/10), y in [H/2, 4H/5). The black block's height tells the pages apart.
@@ -124,31 +126,49 @@ Ink inkOf(const unsigned char* rgb) {
     return Ink::Black;
 }
 
-int checkPng(const std::string& path, const Args& args) {
-    const unsigned page = number(args, "--page", 1);
-    const Geometry g{number(args, "--width"), number(args, "--height")};
-    const bool red = args.count("--red") == 0 || args.at("--red") == "yes";
+struct RgbImage {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<unsigned char> pixels;  // 3 bytes a pixel
+    const unsigned char* at(unsigned x, unsigned y) const {
+        return &pixels[3 * (static_cast<std::size_t>(y) * width + x)];
+    }
+};
 
+bool readPng(const std::string& path, RgbImage* out) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), image.message);
-        return 1;
+        return false;
     }
     image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    out->width = image.width;
+    out->height = image.height;
+    out->pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr)) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), image.message);
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int checkPng(const std::string& path, const Args& args) {
+    const unsigned page = number(args, "--page", 1);
+    const Geometry g{number(args, "--width"), number(args, "--height")};
+    const bool red = args.count("--red") == 0 || args.at("--red") == "yes";
+
+    RgbImage image;
+    if (!readPng(path, &image))
+        return 1;
     unsigned long mismatches = 0;
     for (unsigned y = 0; y < image.height; ++y) {
         for (unsigned x = 0; x < image.width; ++x) {
             Ink want = expectedInk(x, y, page, g);
             if (want == Ink::Red && !red)
                 want = Ink::White;
-            if (inkOf(&pixels[3 * (static_cast<std::size_t>(y) * image.width + x)]) != want)
+            if (inkOf(image.at(x, y)) != want)
                 ++mismatches;
         }
     }
@@ -156,11 +176,27 @@ int checkPng(const std::string& path, const Args& args) {
     return mismatches == 0 ? 0 : 1;
 }
 
+int countInks(const std::string& path) {
+    RgbImage image;
+    if (!readPng(path, &image))
+        return 1;
+    unsigned long black = 0, red = 0;
+    for (unsigned y = 0; y < image.height; ++y) {
+        for (unsigned x = 0; x < image.width; ++x) {
+            Ink ink = inkOf(image.at(x, y));
+            black += ink == Ink::Black;
+            red += ink == Ink::Red;
+        }
+    }
+    std::printf("black=%lu red=%lu\n", black, red);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: e2e_pages raster|check FILE [--key value]...\n");
+        std::fprintf(stderr, "usage: e2e_pages raster|check|inks FILE [--key value]...\n");
         return 2;
     }
     const std::string command = argv[1];
@@ -169,6 +205,8 @@ int main(int argc, char** argv) {
         return writeRaster(argv[2], args);
     if (command == "check")
         return checkPng(argv[2], args);
+    if (command == "inks")
+        return countInks(argv[2]);
     std::fprintf(stderr, "e2e_pages: unknown command %s\n", command.c_str());
     return 2;
 }

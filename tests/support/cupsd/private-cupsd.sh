@@ -84,6 +84,7 @@ EOT
   # abort-job: a failed job must not stop the queue for the jobs after it.
   cat > "$r/etc/cupsd.conf" <<EOT
 LogLevel debug
+LogTimeFormat usecs
 MaxLogSize 0
 Listen $r/run/cups.sock
 Listen 127.0.0.1:$PCUPSD_PORT

@@ -1,0 +1,143 @@
+# e2e-lib.sh: isolation and set-up shared by the end-to-end tests (sourced by bash scripts).
+#
+#   . e2e-lib.sh
+#   e2e_isolate "$@"          # re-runs the script in its own IPC and mount namespace, with a
+#                             # tmpfs over /opt/velqor (over /opt when /opt/velqor is absent)
+#   e2e_setup BUILD_DIR       # e2e_install BUILD_DIR (cmake --install, staged, then copied into
+#                             # the tmpfs) and e2e_start_cupsd (private cupsd on what was installed)
+#   e2e_start_printer VPRINTERD [ARG...]   # the virtual printer on a free loopback port
+#   e2e_add_queue NAME MODEL  # queue on the virtual printer with the installed PPD MODEL
+#   check "what" 'shell condition'         # records a failure, goes on
+#   e2e_finish                # exit status: 0 when every check held
+#
+# Nothing reaches the host: the product lands in the namespace's tmpfs, CUPS files stay in the
+# staged tree, IPC key 102 is the namespace's own, cupsd is private (tests/support/cupsd/).
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$E2E_DIR/../support/cupsd/private-cupsd.sh"
+
+E2E_FAILED=0
+E2E_PRINTER_PID=
+E2E_HANDOFF_KEY=0x00000066   # 102
+
+check() {
+  if ! eval "$2"; then
+    echo "FAIL: $1"
+    E2E_FAILED=1
+  fi
+}
+
+e2e_finish() {
+  [ "$E2E_FAILED" = 0 ] && echo "all checks passed"
+  exit "$E2E_FAILED"
+}
+
+e2e_isolate() {
+  [ "$(id -u)" = 0 ] || { echo "SKIP: needs root (namespaces, cupsd running filters as lp)"; exit 77; }
+  if [ -z "${E2E_ISOLATED:-}" ]; then
+    E2E_ISOLATED=1 exec unshare --ipc --mount --propagation private bash "$0" "$@"
+  fi
+  if [ -d /opt/velqor ]; then
+    mount -t tmpfs -o mode=0755 e2e-velqor /opt/velqor || exit 1
+  else
+    mount -t tmpfs -o mode=0755 e2e-opt /opt || exit 1
+    mkdir -m 0755 /opt/velqor
+  fi
+}
+
+e2e_cleanup() {
+  if [ -n "$E2E_PRINTER_PID" ]; then
+    kill -TERM "$E2E_PRINTER_PID" 2>/dev/null
+    wait "$E2E_PRINTER_PID" 2>/dev/null
+    E2E_PRINTER_PID=
+  fi
+  pcupsd_stop
+  if [ -n "${E2E_WORK:-}" ] && [ "${PCUPSD_KEEP:-0}" != 1 ]; then
+    rm -rf "$E2E_WORK"
+  fi
+}
+
+# Installs the build as a package would (staged, then the product root into the tmpfs).
+e2e_install() {
+  local build=$1
+  E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX") && chmod 755 "$E2E_WORK" || exit 1
+  E2E_STAGE=$E2E_WORK/stage
+  if ! DESTDIR=$E2E_STAGE cmake --install "$build" >"$E2E_WORK/install.log" 2>&1; then
+    cat "$E2E_WORK/install.log"
+    echo "FAIL: cmake --install"
+    exit 1
+  fi
+  cp -a "$E2E_STAGE/opt/velqor/." /opt/velqor/
+  E2E_BIN=/opt/velqor/tb7350dn/bin
+  trap e2e_cleanup EXIT
+}
+
+# The private cupsd on the installed PPDs, MIME files and filter links.
+e2e_start_cupsd() {
+  PCUPSD_PPDS="$E2E_STAGE/usr/share/cups/model/*.ppd" \
+  PCUPSD_MIME="$E2E_STAGE/usr/share/cups/mime" \
+  PCUPSD_FILTER_DIRS="/usr/lib/cups/filter $E2E_STAGE/usr/lib/cups/filter" \
+    pcupsd_start || exit 1
+  trap e2e_cleanup EXIT
+}
+
+e2e_setup() {
+  e2e_install "$1"
+  e2e_start_cupsd
+}
+
+# The virtual printer's TCP front-end: it prints its port on its first output line.
+e2e_start_printer() {
+  E2E_PRINTER_OUT=$E2E_WORK/printer
+  mkdir -p "$E2E_PRINTER_OUT"
+  "$@" >"$E2E_WORK/printer.port" 2>"$E2E_WORK/printer.log" &
+  E2E_PRINTER_PID=$!
+  local i
+  for ((i = 0; i < 100; i++)); do
+    E2E_PRINTER_PORT=$(head -n 1 "$E2E_WORK/printer.port" 2>/dev/null)
+    [ -n "$E2E_PRINTER_PORT" ] && return 0
+    sleep 0.05
+  done
+  echo "FAIL: the virtual printer did not start"; cat "$E2E_WORK/printer.log"
+  exit 1
+}
+
+e2e_add_queue() {
+  lpadmin -p "$1" -E -m "$2.ppd" -v "socket://127.0.0.1:$E2E_PRINTER_PORT/?snmp=false" 2>/dev/null
+}
+
+# The hand-off objects (key 102) left in this namespace.
+e2e_handoff_objects() {
+  ipcs -s -m | grep -c "^$E2E_HANDOFF_KEY "
+}
+
+# Page files left in a spool folder.
+e2e_spool_files() {
+  find "$E2E_BIN/tmp/$1" -mindepth 1 | wc -l
+}
+
+# Lines of the filter's messages for a job from the cupsd log.
+e2e_job_log() {
+  grep "\[Job $1\]" "$PCUPSD_ROOT/log/error_log"
+}
+
+# The command stream the virtual printer received, as a shape: fillers dropped, raster
+# packages without their sizes, the user name in HostName= hidden, repeated lines once.
+e2e_stream_shape() {
+  grep -v '^<filler' "$1" \
+    | sed -e 's/\(RasterObject\.[A-Za-z]*Data#\)[0-9]*=.*/\1N=...;/' -e 's/^\(\(NET\.\)\{0,1\}HostName=\).*/\1.../' \
+    | uniq
+}
+
+# The page header the filter sends for one page (USB form; prefix each line for the network build).
+e2e_page_header() {  # RESOLUTION MEDIASIZE WIDTH HEIGHT
+  printf '%s\n' "Resolution=$1;" "MediaSize=$2;" "MediaType=plain;" "MediaInputTrayCheck=auto;" "Copies=1;" \
+    "PrintMode=TRUE;" "Sides=OneSided;" "Origin.Top=+50;" "Origin.Left=+50;" "RasterObject.Compression=JBIG;"
+  [ -n "$3" ] && printf '%s\n' "RasterObject.Width=$3;" "RasterObject.Height=$4;"
+  printf '%s\n' "RasterObject.Planes=000000,1P0000;" "RasterObject.BitsPerPixel=1;"
+}
+
+# The last record of a print log, its end time hidden: "EndTime:...".
+e2e_last_record() {
+  awk '/^=+$/ { last = cur $0 "\n"; cur = ""; next } NF { cur = cur $0 "\n" } END { printf "%s", last }' "$1" \
+    | sed 's/^EndTime:.*/EndTime:.../'
+}
