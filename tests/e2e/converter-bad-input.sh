@@ -23,7 +23,7 @@ for case in empty truncated oversize; do
   check "$case: ERROR line" 'grep -q "^ERROR: " "$E2E_WORK/$case.err"'
   check "$case: no files in the spool folder" '[ "$(e2e_spool_files printfiles_n)" = 0 ]'
   check "$case: no hand-off objects" '[ "$(e2e_handoff_objects)" = 0 ]'
-  [ "$E2E_FAILED" = 0 ] || cat "$E2E_WORK/$case.err"
+  [ "$E2E_FAILED" = 0 ] && [ -z "${E2E_VERBOSE:-}" ] || cat "$E2E_WORK/$case.err"
   find "$E2E_BIN/tmp/printfiles_n" -mindepth 1 -delete
   ipcrm -S 102 2>/dev/null; ipcrm -M 102 2>/dev/null
 done

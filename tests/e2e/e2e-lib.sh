@@ -3,8 +3,8 @@
 #   . e2e-lib.sh
 #   e2e_isolate "$@"          # re-runs the script in its own IPC and mount namespace, with a
 #                             # tmpfs over /opt/velqor (over /opt when /opt/velqor is absent)
-#   e2e_setup BUILD_DIR       # e2e_install BUILD_DIR (cmake --install, staged, then copied into
-#                             # the tmpfs) and e2e_start_cupsd (private cupsd on what was installed)
+#   e2e_setup BUILD_DIR       # e2e_install BUILD_DIR (the chain's install scripts, staged, then
+#                             # copied into the tmpfs) and e2e_start_cupsd (private cupsd on what was installed)
 #   e2e_start_printer VPRINTERD [ARG...]   # the virtual printer on a free loopback port
 #   e2e_add_queue NAME MODEL  # queue on the virtual printer with the installed PPD MODEL
 #   check "what" 'shell condition'         # records a failure, goes on
@@ -56,16 +56,21 @@ e2e_cleanup() {
   fi
 }
 
-# Installs the build as a package would (staged, then the product root into the tmpfs).
+# Installs the print chain as `cmake --install` does (the install scripts of the filter, the
+# converter and the packaging; staged, then the product root copied into the tmpfs). The
+# tools' install is not needed here, so their build state does not matter.
+E2E_INSTALL_DIRS="filter converter packaging"
 e2e_install() {
-  local build=$1
+  local build=$1 dir
   E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX") && chmod 755 "$E2E_WORK" || exit 1
   E2E_STAGE=$E2E_WORK/stage
-  if ! DESTDIR=$E2E_STAGE cmake --install "$build" >"$E2E_WORK/install.log" 2>&1; then
-    cat "$E2E_WORK/install.log"
-    echo "FAIL: cmake --install"
-    exit 1
-  fi
+  for dir in $E2E_INSTALL_DIRS; do
+    if ! DESTDIR=$E2E_STAGE cmake -P "$build/$dir/cmake_install.cmake" >>"$E2E_WORK/install.log" 2>&1; then
+      cat "$E2E_WORK/install.log"
+      echo "FAIL: installing $dir"
+      exit 1
+    fi
+  done
   cp -a "$E2E_STAGE/opt/velqor/." /opt/velqor/
   E2E_BIN=/opt/velqor/tb7350dn/bin
   trap e2e_cleanup EXIT
