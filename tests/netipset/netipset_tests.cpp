@@ -274,7 +274,7 @@ void NetIpSetTest::form()
         QVERIFY(layout != nullptr);
         QCOMPARE(layout->objectName(), QString::fromLatin1(l.layout));
         QCOMPARE(layout->spacing(), 6);
-        QCOMPARE(layout->contentsMargins(), QMargins(11, 11, 11, 11));
+        QCOMPARE(layout->contentsMargins(), QMargins(0, 0, 0, 0));  // the layout widget is the frame
         QCOMPARE(layout->count(), l.names.size());
         for (int i = 0; i < l.names.size(); ++i) {
             QWidget* item = layout->itemAt(i)->widget();
