@@ -111,6 +111,7 @@ void WaterMarkWindowTest::stateAtStart()
 {
     WaterMarkFixture fixture;
     waterMark &window = *fixture.window;
+    QVERIFY(window.isWindow());
     QCOMPARE(window.windowTitle(), QStringLiteral("waterMark"));
     QCOMPARE(window.minimumSize(), QSize(730, 650));
     QCOMPARE(window.maximumSize(), QSize(730, 650));

@@ -142,8 +142,8 @@ WaterMarkFiles netQueueFiles()
     return waterMarkFiles(QStringLiteral(VELQOR_BIN "/net/"), QStringLiteral("_dn.bmp"));
 }
 
-waterMark::waterMark(const WaterMarkFiles &waterMarkFiles, QWidget *parent)
-    : QWidget(parent), ui(new Ui::waterMark), files(waterMarkFiles)
+waterMark::waterMark(const WaterMarkFiles &buildFiles, QWidget *parent)
+    : QWidget(parent), ui(new Ui::waterMark), files(buildFiles)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::WindowFlags());

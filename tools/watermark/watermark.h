@@ -35,7 +35,7 @@ class waterMark : public QWidget
     Q_OBJECT
 
 public:
-    explicit waterMark(const WaterMarkFiles &files, QWidget *parent = nullptr);
+    explicit waterMark(const WaterMarkFiles &buildFiles, QWidget *parent = nullptr);
     ~waterMark() override;
 
     bool showPic(const QString &path);
