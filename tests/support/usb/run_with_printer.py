@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Runs one program against the virtual printer on an emulated USB bus (umockdev).
+r"""Runs one program against the virtual printer on an emulated USB bus (umockdev).
 
     run_with_printer.py --frontend PATH/vprinter-usb [options] -- PROGRAM [ARGS...]
 
@@ -12,7 +12,10 @@
   --zero-reads          IN transfers complete with no bytes
   --lp N[:ARGS]         make /dev/usb/lpN a printer device file (repeatable)
   --expect-sent TEXT    the printer must have received TEXT, in this order among the
-                        other --expect-sent texts (repeatable)
+                        other --expect-sent texts (repeatable; \xHH escapes allowed, so
+                        that a CMake list can carry ";" as \x3B)
+  --stop-after SECONDS  end the program (SIGTERM) after this long and count that as success:
+                        for programs that run until their user leaves
 
 The program runs under umockdev-wrapper, inside a private mount namespace in which /dev/usb,
 if the host has it, is an empty tmpfs: the emulated nodes are reached through umockdev, and
@@ -20,6 +23,7 @@ nothing can reach a real printer or leave files in the host's /dev. Exit status:
 program's, or 97 when an --expect-sent text is missing.
 """
 import argparse
+import codecs
 import os
 import shlex
 import subprocess
@@ -45,6 +49,7 @@ def parse():
     p.add_argument('--zero-reads', action='store_true')
     p.add_argument('--lp', action='append', default=[])
     p.add_argument('--expect-sent', action='append', default=[])
+    p.add_argument('--stop-after', type=float)
     p.add_argument('program', nargs=argparse.REMAINDER)
     args = p.parse_args()
     if args.program[:1] == ['--']:
@@ -55,6 +60,7 @@ def parse():
 
 
 def in_order(expected, received):
+    expected = [codecs.decode(text, 'unicode_escape') for text in expected]
     rest = iter(received)
     return all(any(text == got for got in rest) for text in expected)
 
@@ -64,6 +70,16 @@ def private_dev_command(program):
     inner = 'if [ -d /dev/usb ]; then mount -t tmpfs -o mode=755 velqor-test /dev/usb || exit 96; fi; exec "$@"'
     return ['unshare', '--mount', '--propagation', 'private', 'sh', '-c', inner, 'sh',
             'umockdev-wrapper', *program]
+
+
+def run(command, stop_after):
+    program = subprocess.Popen(command)
+    try:
+        return program.wait(timeout=stop_after)
+    except subprocess.TimeoutExpired:
+        program.terminate()
+        program.wait(timeout=10)
+        return 0
 
 
 def main():
@@ -80,7 +96,7 @@ def main():
         minor, _, printer_args = spec.partition(':')
         devices.append(usbprinter.add_lp_printer(testbed, int(minor), args.frontend, shlex.split(printer_args)))
 
-    status = subprocess.run(private_dev_command(args.program)).returncode
+    status = run(private_dev_command(args.program), args.stop_after)
     for device in devices:
         device.printer.close()
     received = [data.decode('latin-1') for device in devices for data in device.received]
