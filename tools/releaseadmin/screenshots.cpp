@@ -1,0 +1,42 @@
+// Renders every tab of releaseadmin (and the change-password dialog) into PNG files, for the
+// README. Runs against the virtual printer under umockdev; see screenshots.sh.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "admin_password.h"
+#include "build_traits.h"
+#include "channel_seams.h"
+#include "finger.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    const QString prefix = releaseadmin::build::kDeviceFileBuild ? QStringLiteral("releaseadmin-lp")
+                                                                 : QStringLiteral("releaseadmin");
+    QTemporaryDir scratch;
+    releaseadmin::passwordFileLocation() = {scratch.path(), scratch.filePath(QStringLiteral(".ppds")), 0600};
+    devchannel::seams().sleep = [](std::chrono::milliseconds) {};
+    devchannel::seams().messageBox = [](QWidget*, devchannel::BoxKind, const QString&, const QString&) {
+        return QMessageBox::Ok;
+    };
+
+    Finger finger;
+    finger.findChild<QLineEdit*>(QStringLiteral("pssd"))->setText(QStringLiteral("5094"));
+    finger.findChild<QPushButton*>(QStringLiteral("adminButton"))->click();
+    finger.findChild<QLineEdit*>(QStringLiteral("addName"))->setText(QStringLiteral("李四"));
+    auto* tabs = finger.findChild<QTabWidget*>(QStringLiteral("regist"));
+    bool saved = true;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        saved &= finger.grab().save(QStringLiteral("%1/%2-tab%3.png").arg(outDir, prefix).arg(tab));
+    }
+    finger.findChild<QPushButton*>(QStringLiteral("editpass"))->click();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("ediepwd"))
+            saved &= window->grab().save(QStringLiteral("%1/%2-password.png").arg(outDir, prefix));
+    return saved ? 0 : 1;
+}
