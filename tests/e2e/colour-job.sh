@@ -19,13 +19,18 @@ check "job submitted" '[ -n "$id" ]'
 check "job ends" "pcupsd_wait_job $id 120"
 check "job completed" '[ "$(pcupsd_job_state $id)" = completed ]'
 
+# Page 1's header goes out right after the copy count, then the first-page wait polls; each
+# later page, and the page after the last one (ended by "convert-end"), sends its header first.
 {
   printf '%s\n' LockPrinter? OSVersion=Linux\; Event=StartOfJob0\; HostName=... ExtendArea=0\; IgnorePaper=0\; AutoContinue=0\;
+  e2e_page_header 600x600 na_a4_210x297mm 4960 7016
+  echo Status?
   for page in 1 2; do
-    e2e_page_header 600x600 na_a4_210x297mm 4960 7016
-    printf '%s\n' Status? "RasterObject.Data#N=...;" "Event=EndofPlane;" Status? "RasterObject.RedData#N=...;" \
+    [ $page = 1 ] || e2e_page_header 600x600 na_a4_210x297mm 4960 7016
+    printf '%s\n' "RasterObject.Data#N=...;" "Event=EndofPlane;" Status? "RasterObject.RedData#N=...;" \
       "NumberOfDots=1740;" "Event=EndOfPage;" Status?
   done
+  e2e_page_header 600x600 na_a4_210x297mm 4960 7016
   printf '%s\n' "Event=EndOfJob;" UnlockPrinter?
 } | sed 's/^/NET./' >"$E2E_WORK/expected.shape"
 e2e_stream_shape "$E2E_PRINTER_OUT/transcript.txt" >"$E2E_WORK/received.shape"

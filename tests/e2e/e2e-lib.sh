@@ -146,3 +146,17 @@ e2e_last_record() {
   awk '/^=+$/ { last = cur $0 "\n"; cur = ""; next } NF { cur = cur $0 "\n" } END { printf "%s", last }' "$1" \
     | sed 's/^EndTime:.*/EndTime:.../'
 }
+
+# Marks where the virtual printer's transcript ends, so a test can take one job's commands.
+e2e_mark_printer() {
+  E2E_MARK=$(cat "$E2E_PRINTER_OUT/transcript.txt" 2>/dev/null | wc -l)
+}
+
+e2e_stream_since_mark() {
+  tail -n +"$((E2E_MARK + 1))" "$E2E_PRINTER_OUT/transcript.txt"
+}
+
+# The page image printed last.
+e2e_last_page() {
+  ls -v "$E2E_PRINTER_OUT"/page-*.png 2>/dev/null | tail -n 1
+}
