@@ -56,6 +56,7 @@ private:
     struct AddressTexts;
     void readPrinterAddress();
     bool acceptAddress(const QLineEdit* edit, const AddressTexts& texts);
+    // All that "设置打印机IP" does; false only when the queue could not be created.
     bool changeAddressAndQueue();
     void showStatus(const QString& text);
 
