@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QLabel>
 #include <QTextStream>
 
 #include "admin_password.h"
@@ -71,6 +72,18 @@ enum Tab { AdminTab = 0, RegisterTab = 1, DeleteTab = 2, SwitchTab = 3 };
 QList<QByteArray> nameEntries(const QByteArray& answer)
 {
     return answer.chopped(answer.isEmpty() ? 0 : 1).mid(kNameListHeader).split('-');
+}
+
+// The two outcome codes that every operation shows alike; false for any other answer.
+bool showOperationOutcome(QLabel* line, const QByteArray& answer)
+{
+    if (answer.startsWith(kOperationDone))
+        line->setText(QStringLiteral("指纹操作成功！"));
+    else if (answer.startsWith(kOperationFailed))
+        line->setText(QStringLiteral("指纹操作失败！"));
+    else
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -353,77 +366,82 @@ void Finger::registerFinger(const QString& name)
         ui->information->setText(QStringLiteral("请放手指"));
         repaint();
         const QByteArray status = writeAndReadPrinter(check);
-        if (!reply.startsWith(kAccepted)) {
-            if (reply.startsWith(kModuleError)) {
-                ui->information->setText(QStringLiteral("指纹模块通讯错误！"));
-                ++passes;
-                pause(1s);
-                continue;
-            }
-            if (reply.startsWith(kOperationDone))
-                ui->information->setText(QStringLiteral("指纹操作成功！"));
-            else if (reply.startsWith(kOperationFailed))
-                ui->information->setText(QStringLiteral("指纹操作失败！"));
-            else if (reply.startsWith(kStoreFull)) {
-                ui->information->setText(QStringLiteral("打印机中指纹数达到上限！"));
-                tellUser(this, kNotice, QStringLiteral("打印机中指纹数达到上限！"));
-            } else
-                ui->information->setText(QStringLiteral("添加指纹指令错误，请重试"));
+        const Pass next = reply.startsWith(kAccepted) ? onRegistrationStatus(name, status) : onRegistrationReply(reply);
+        if (next == Pass::End)
             return;
-        }
-
-        ui->information->setText(releaseadmin::build::kRegistrationAccepted);
-        repaint();
-        if (status.startsWith(kAccepted)) {
-            ui->information->setText(QStringLiteral("请放手指！"));
-            pause(1s);
+        if (next == Pass::Used)
             ++passes;
-            pause(1s);
-        } else if (status.startsWith(kRegistered)) {
-            const QString done = name + QStringLiteral(" 的指纹添加成功！");
-            tellUser(this, kNotice, done);
-            ui->information->setText(done);
-            refreshList(writeAndReadPrinter(refresh));
-            repaint();
+        else if (++liftFingerWaits == kMaxLiftFingerWaits)
             return;
-        } else if (status.startsWith(kPoorImage)) {
-            ui->information->setText(QStringLiteral("图像质量不好，请调整！"));
-            tellUser(this, kNotice, QStringLiteral("图像质量不好，请重新注册！"));
-            return;
-        } else if (status.startsWith(kReady)) {
-            ui->information->setText(QStringLiteral("请稍候……"));
-            pause(1s);
-            repaint();
-            ++passes;
-            pause(1s);
-        } else if (status.startsWith(kFingerExists)) {
-            tellUser(this, kNotice, QStringLiteral("该指纹已存在!"));
-            ui->information->setText(QStringLiteral("该指纹已存在！"));
-            return;
-        } else if (status.startsWith(kStoreFull)) {
-            tellUser(this, kNotice, QStringLiteral("打印机中指纹数达到上限！"));
-            ui->information->setText(QStringLiteral("指纹数量达到上限！"));
-            return;
-        } else if (status.startsWith(kLiftFinger)) {
-            ui->information->setText(QStringLiteral("请离开手指！"));
-            pause(1s);
-            pause(1s);
-            if (++liftFingerWaits == kMaxLiftFingerWaits)
-                return;
-        } else {
-            if (status.startsWith(kTimedOut))
-                ui->information->setText(QStringLiteral("指纹操作超时！"));
-            else if (status.startsWith(kCancelled))
-                ui->information->setText(QStringLiteral("取消指纹操作！"));
-            else if (status.startsWith(kOperationDone))
-                ui->information->setText(QStringLiteral("指纹操作成功！"));
-            else if (status.startsWith(kOperationFailed))
-                ui->information->setText(QStringLiteral("指纹操作失败！"));
-            else
-                tellUser(this, kNotice, QStringLiteral("添加指纹失败！"));
-            return;
-        }
     }
+}
+
+// One pass of an accepted registration, by the printer's status.
+Finger::Pass Finger::onRegistrationStatus(const QString& name, const QByteArray& status)
+{
+    ui->information->setText(releaseadmin::build::kRegistrationAccepted);
+    repaint();
+    if (status.startsWith(kAccepted)) {
+        ui->information->setText(QStringLiteral("请放手指！"));
+        pause(1s);
+        pause(1s);
+        return Pass::Used;
+    }
+    if (status.startsWith(kReady)) {
+        ui->information->setText(QStringLiteral("请稍候……"));
+        pause(1s);
+        repaint();
+        pause(1s);
+        return Pass::Used;
+    }
+    if (status.startsWith(kLiftFinger)) {
+        ui->information->setText(QStringLiteral("请离开手指！"));
+        pause(1s);
+        pause(1s);
+        return Pass::Free;
+    }
+    if (status.startsWith(kRegistered)) {
+        const QString done = name + QStringLiteral(" 的指纹添加成功！");
+        tellUser(this, kNotice, done);
+        ui->information->setText(done);
+        refreshList(writeAndReadPrinter(refresh));
+        repaint();
+    } else if (status.startsWith(kPoorImage)) {
+        ui->information->setText(QStringLiteral("图像质量不好，请调整！"));
+        tellUser(this, kNotice, QStringLiteral("图像质量不好，请重新注册！"));
+    } else if (status.startsWith(kFingerExists)) {
+        tellUser(this, kNotice, QStringLiteral("该指纹已存在!"));
+        ui->information->setText(QStringLiteral("该指纹已存在！"));
+    } else if (status.startsWith(kStoreFull)) {
+        tellUser(this, kNotice, QStringLiteral("打印机中指纹数达到上限！"));
+        ui->information->setText(QStringLiteral("指纹数量达到上限！"));
+    } else if (status.startsWith(kTimedOut)) {
+        ui->information->setText(QStringLiteral("指纹操作超时！"));
+    } else if (status.startsWith(kCancelled)) {
+        ui->information->setText(QStringLiteral("取消指纹操作！"));
+    } else if (!showOperationOutcome(ui->information, status)) {
+        tellUser(this, kNotice, QStringLiteral("添加指纹失败！"));
+    }
+    return Pass::End;
+}
+
+// One pass of a registration that the printer did not accept, by its reply.
+Finger::Pass Finger::onRegistrationReply(const QByteArray& reply)
+{
+    if (reply.startsWith(kModuleError)) {
+        ui->information->setText(QStringLiteral("指纹模块通讯错误！"));
+        pause(1s);
+        return Pass::Used;
+    }
+    if (showOperationOutcome(ui->information, reply))
+        return Pass::End;
+    if (reply.startsWith(kStoreFull)) {
+        ui->information->setText(QStringLiteral("打印机中指纹数达到上限！"));
+        tellUser(this, kNotice, QStringLiteral("打印机中指纹数达到上限！"));
+    } else {
+        ui->information->setText(QStringLiteral("添加指纹指令错误，请重试"));
+    }
+    return Pass::End;
 }
 
 void Finger::on_ensureFinger_clicked()
@@ -448,11 +466,7 @@ void Finger::identifyFinger()
             if (input.startsWith(kModuleError)) {
                 ui->information->setText(QStringLiteral("指纹模块通讯异常！"));
                 pause(1s);
-            } else if (input.startsWith(kOperationDone)) {
-                ui->information->setText(QStringLiteral("指纹操作成功！"));
-            } else if (input.startsWith(kOperationFailed)) {
-                ui->information->setText(QStringLiteral("指纹操作失败！"));
-            } else {
+            } else if (!showOperationOutcome(ui->information, input)) {
                 ui->information->setText(QStringLiteral("验证指令错误！"));
             }
             return;
@@ -543,23 +557,13 @@ void Finger::deleteOneFinger(const QString& name)
                 ui->information2->setText(QStringLiteral("删除失败，列表为空！"));
                 return;
             }
-            if (status.startsWith(kOperationDone)) {
-                ui->information2->setText(QStringLiteral("指纹操作成功！"));
+            if (showOperationOutcome(ui->information2, status))
                 return;
-            }
-            if (status.startsWith(kOperationFailed)) {
-                ui->information2->setText(QStringLiteral("指纹操作失败！"));
-                return;
-            }
             if (status.startsWith(kReady))
                 ui->information2->setText(QStringLiteral("请稍候……"));
         } else if (input.startsWith(kModuleError)) {
             ui->information2->setText(QStringLiteral("指纹模块通讯错误！"));
-        } else if (input.startsWith(kOperationDone)) {
-            ui->information2->setText(QStringLiteral("指纹操作成功！"));
-        } else if (input.startsWith(kOperationFailed)) {
-            ui->information2->setText(QStringLiteral("指纹操作失败！"));
-        } else {
+        } else if (!showOperationOutcome(ui->information2, input)) {
             ui->information2->setText(QStringLiteral("删除失败，请重试！"));
             repaint();
         }
@@ -601,14 +605,8 @@ void Finger::deleteAllFingers()
                 ui->information2->setText(QStringLiteral("无存储指纹！"));
                 return;
             }
-            if (status.startsWith(kOperationDone)) {
-                ui->information2->setText(QStringLiteral("指纹操作成功！"));
+            if (showOperationOutcome(ui->information2, status))
                 return;
-            }
-            if (status.startsWith(kOperationFailed)) {
-                ui->information2->setText(QStringLiteral("指纹操作失败！"));
-                return;
-            }
             if (status.startsWith(kReady)) {
                 ui->information2->setText(QStringLiteral("请稍候……"));
                 pause(1s);
@@ -620,11 +618,7 @@ void Finger::deleteAllFingers()
         } else if (input.startsWith(kStoreEmpty)) {
             ui->information2->setText(QStringLiteral("无存储指纹！"));
             return;
-        } else if (input.startsWith(kOperationDone)) {
-            ui->information2->setText(QStringLiteral("指纹操作成功！"));
-        } else if (input.startsWith(kOperationFailed)) {
-            ui->information2->setText(QStringLiteral("指纹操作失败！"));
-        } else {
+        } else if (!showOperationOutcome(ui->information2, input)) {
             tellUser(this, kNotice, QStringLiteral("删除失败请重试！"));
         }
         pause(1s);

@@ -47,7 +47,12 @@ private:
     void releasePrinter();
 #endif
     void enableManagement();
+    // What a pass of a fingerprint operation leaves: the end, a pass used up, or a free pass.
+    enum class Pass { End, Used, Free };
+
     void registerFinger(const QString& name);
+    Pass onRegistrationStatus(const QString& name, const QByteArray& status);
+    Pass onRegistrationReply(const QByteArray& reply);
     void identifyFinger();
     void deleteOneFinger(const QString& name);
     void deleteAllFingers();
