@@ -224,24 +224,37 @@ void WaterMarkRenderTest::textLongerThanTheBoxIsCut()
     QVERIFY2(ink.box.width() > 5000 - 2 * 200, qPrintable(describe(ink)));
 }
 
-// Position 0 would divide by zero: the rendering stays defined and every result is written,
-// the A4 text centred on the left edge.
+// Position 0 would divide by zero: the rendering stays defined and every result is written.
+// The A4 square sits centred on the left edge; the other pages ask for a font larger than Qt
+// draws and get the largest one: the square then fills the whole text box (1000 x word size
+// pixels high, wider than the page) with dots, instead of vanishing.
 void WaterMarkRenderTest::positionZeroStillRenders()
 {
     WaterMarkFixture fixture;
-    fixture.setText(kText);
+    fixture.setText(kSquare);
     fixture.click("generate");
     const Ink centred = inkOf(QImage(fixture.files.resultA4));
     fixture.drag("horizontalSlider", 0);
     fixture.click("generate");
     QCOMPARE(fixture.status(), QStringLiteral("水印生成成功！"));
-    // What remains on the page is the right half of the centred text, moved left by the centre x.
+
+    // What remains on the page is the right half of the centred square, moved left by the centre x
+    // (its dots start within one period of the edge).
     const QImage a4Template(fixture.files.templateA4);
     const Ink a4 = inkOf(QImage(fixture.files.resultA4));
-    QVERIFY2(near(a4.box.right(), centred.box.right() - a4Template.width() / 2, 2), qPrintable(describe(a4)));
+    QVERIFY2(a4.box.left() < 8 && near(a4.box.right(), centred.box.right() - a4Template.width() / 2, 2),
+             qPrintable(describe(a4)));
     QVERIFY2(near(a4.box.top(), centred.box.top(), 2), qPrintable(describe(a4)));
-    for (const Page &page : kPages)
-        QVERIFY2(QImage(fixture.files.*page.result).depth() == 1, page.name);
+    for (qsizetype i = 1; i < qsizetype(std::size(kPages)); ++i) {
+        const QImage page(fixture.files.*kPages[i].result);
+        QVERIFY2(page.depth() == 1, kPages[i].name);
+        const Ink ink = inkOf(page);
+        const QString where = kPages[i].name + (" " + describe(ink));
+        QVERIFY2(ink.box.width() > page.width() - 8 && near(ink.box.height(), 2000, 8), qPrintable(where));
+        QVERIFY2(near(ink.centre().y(), page.height() / 2, 8), qPrintable(where));
+        const double share = double(ink.dots) / (double(ink.box.width()) * ink.box.height());
+        QVERIFY2(near(share, 3.0 / 16.0, 0.02), qPrintable(where));
+    }
 }
 
 // An 8-bit palette template, which QPainter cannot paint on as it is, still gets the text.

@@ -27,6 +27,9 @@ constexpr int kPenWidth = 44;
 constexpr int kTextBoxWidth = 5000;
 constexpr int kTextBoxHeight = 1000;
 constexpr int kPixelSizePerWordSize = 100;
+// Qt draws nothing for a font much larger than this (and small empty boxes above 65535 pixels);
+// near the left edge the ratio asks for more, so the text grows up to this size and no further.
+constexpr int kLargestPixelSize = 32768;
 constexpr QSize kPreviewBound(800, 600);
 // Qt refuses images whose 32-bit size would pass 128 MB, and a 1200-class page counts as
 // 280 MB although it loads as 1 bit per pixel (9 MB).
@@ -255,7 +258,8 @@ QImage waterMark::imageWater(const QString &path, int x, int y)
     progress();
 
     QFont font(ui->wordFront->currentText());
-    font.setPixelSize(std::max(1, static_cast<int>(wordSize * kPixelSizePerWordSize * ratio)));
+    const double pixelSize = std::clamp(wordSize * kPixelSizePerWordSize * ratio, 1.0, double(kLargestPixelSize));
+    font.setPixelSize(static_cast<int>(pixelSize));
     // The word size on the old 0-99 weight scale (1 to 10) is below Qt's lightest weight.
     font.setWeight(QFont::Thin);
     painter.setFont(font);
