@@ -120,12 +120,22 @@ void checkTermination() {
         cancel_job(kSigterm);
 }
 
+void removeUnattachedHandoff() {
+    const int set = semget(HANDOFF_KEY, 0, 0);
+    const int segment = shmget(HANDOFF_KEY, 0, 0);
+    if (set >= 0 && deleteSem(set) == 0)
+        debugLog(" removed the converter's semaphore set of a job that never attached");
+    if (segment >= 0 && deleteshm(segment) == 0)
+        debugLog(" removed the converter's segment of a job that never attached");
+}
+
 void removeHandoff() {
-    // A job stopped before it attached still removes the channel the converter made for it.
-    if (semid < 0)
-        semid = semget(HANDOFF_KEY, 0, 0);
-    if (shmid < 0)
-        shmid = shmget(HANDOFF_KEY, 0, 0);
+    // A job stopped before it attached still removes the channel the converter made for it,
+    // so that the next job does not read this job's copies and pages.
+    if (semid < 0 && shmid < 0) {
+        removeUnattachedHandoff();
+        return;
+    }
     if (unlinkshm() < 0)
         statusLine("DEBUG:[VELQOR-TB7350D][pagefeed] unlinkshm Sem error error number=%d, reason:%s", errno,
                    std::strerror(errno));

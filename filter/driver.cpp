@@ -267,6 +267,10 @@ void runJob(int argc, char* argv[]) {
         const LoopExit exit = waitForFirstPageFiles() ? runPageLoop() : LoopExit::EndOfJob;
         if (exit == LoopExit::EndOfJob)
             loopEndOfPage();
+    } else {
+        // Never attached: the converter's channel would otherwise feed this job's pages to
+        // the next job.
+        removeUnattachedHandoff();
     }
     loopUnlockPrinter(lockResult);
 

@@ -238,8 +238,10 @@ void setField(char* field, std::size_t width, const char* text);
 // Appends the normal record of the job to the print log.
 void writeNormalRecord();
 void dumpPrintLog();
-// Removes the hand-off objects, writing a debug line for each failure.
+// Removes the hand-off objects, writing a debug line for each failure; before the job has
+// attached, removes whatever the converter created under the channel's key.
 void removeHandoff();
+void removeUnattachedHandoff();
 // Records that the main flow is inside a hand-off wait, so that SIGTERM can end it.
 extern volatile sig_atomic_t handoffWaiting;
 

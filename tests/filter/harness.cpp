@@ -1,0 +1,437 @@
+// pagefeed_harness: runs the real pagefeed binary the way CUPS does and plays everything
+// around it, for one job:
+//   - isolation: its own IPC namespace (key 102) and mount namespace with a tmpfs over
+//     /opt/velqor, so the host's channel, spool and print log are never touched;
+//   - the converter: creates the hand-off channel, writes the spool files and announces the
+//     pages through velqor_handoff's producer side, before the filter starts;
+//   - the backend: the filter's standard output goes to a virtual printer, fd 3 is the
+//     (non-blocking) back channel carrying the printer's answers, fd 4 the side channel that
+//     answers each drain request once everything written so far has been read;
+//   - the scheduler: SIGTERM at a given moment, and a hard time limit.
+// Results go to OUTDIR: commands.txt (one command text per line), stderr.txt, result.txt
+// (exit status, IPC objects left, timings), print_log.txt and spool.txt.
+//
+// Usage: pagefeed_harness FILTER PPD OUTDIR [--name=value ...], options:
+//   --options=TEXT       job options (argument 5)           default ""
+//   --copies=TEXT        copy count sent by the converter   default "1"
+//   --pages=N            pages written and announced        default 2
+//   --plane=BYTES        size of each plane file            default 1000
+//   --no-end             no "convert-end" (the marker stays)
+//   --marker-gone-after=N  after page N: remove the marker, announce page N+2 instead
+//   --missing-red=N      page N's red plane file is not written
+//   --script=TRIGGER=STEPS   answers for a trigger; STEPS comma-separated: text, "-" for
+//                        silence, "+MS:text" for an answer after MS ms
+//   --arm=WHEN>TRIGGER=STEPS the same, added when the printer first receives WHEN
+//   --kill-at=TRIGGER    SIGTERM once the printer has received TRIGGER
+//   --kill-after=MS      SIGTERM MS ms after the start
+//   --limit=MS           SIGKILL after MS ms (default 60000)
+//   --save-stream        also write the raw byte stream to stream.bin
+//   --baseline=FILE      no filter: copy FILE through the same pipe into the same printer
+//   --argc=N             pass only the first N arguments   default 6
+//   --no-ppd             leave PPD unset
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "handoff.h"
+#include "vprinter/printer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRoot = "/opt/velqor";
+constexpr const char* kBin = "/opt/velqor/tb7350dn/bin";
+constexpr const char* kTag = "DEBUG:[converter]";
+constexpr int kBackChannelFd = 3;
+constexpr int kSideChannelFd = 4;
+constexpr std::size_t kChunk = 64 * 1024;
+
+struct Options {
+    std::string filter, ppd, out;
+    std::string jobOptions;
+    std::string copies = "1";
+    int pages = 2;
+    std::size_t plane = 1000;
+    bool convertEnd = true;
+    int markerGoneAfter = 0;
+    int missingRed = 0;
+    std::vector<std::pair<std::string, std::string>> scripts;
+    std::vector<std::tuple<std::string, std::string, std::string>> arms;  // when, trigger, steps
+    std::string killAt;
+    long killAfterMs = -1;
+    long limitMs = 60000;
+    bool saveStream = false;
+    std::string baseline;
+    int argCount = 6;
+    bool noPpd = false;
+};
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "pagefeed_harness: %s: %s\n", what.c_str(), std::strerror(errno));
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: pagefeed_harness FILTER PPD OUTDIR [--name=value ...]\n");
+        std::exit(2);
+    }
+    Options o;
+    o.filter = argv[1];
+    o.ppd = argv[2];
+    o.out = argv[3];
+    for (int i = 4; i < argc; ++i) {
+        std::string a = argv[i];
+        auto eq = a.find('=');
+        std::string name = a.substr(0, eq);
+        std::string value = eq == std::string::npos ? "" : a.substr(eq + 1);
+        if (name == "--options") o.jobOptions = value;
+        else if (name == "--copies") o.copies = value;
+        else if (name == "--pages") o.pages = std::stoi(value);
+        else if (name == "--plane") o.plane = std::stoul(value);
+        else if (name == "--no-end") o.convertEnd = false;
+        else if (name == "--marker-gone-after") o.markerGoneAfter = std::stoi(value);
+        else if (name == "--missing-red") o.missingRed = std::stoi(value);
+        else if (name == "--script") {
+            auto e = value.rfind('=');
+            o.scripts.emplace_back(value.substr(0, e), value.substr(e + 1));
+        } else if (name == "--arm") {
+            auto gt = value.find('>');
+            auto e = value.rfind('=');
+            o.arms.emplace_back(value.substr(0, gt), value.substr(gt + 1, e - gt - 1), value.substr(e + 1));
+        } else if (name == "--kill-at") o.killAt = value;
+        else if (name == "--kill-after") o.killAfterMs = std::stol(value);
+        else if (name == "--limit") o.limitMs = std::stol(value);
+        else if (name == "--save-stream") o.saveStream = true;
+        else if (name == "--baseline") o.baseline = value;
+        else if (name == "--argc") o.argCount = std::stoi(value);
+        else if (name == "--no-ppd") o.noPpd = true;
+        else {
+            std::fprintf(stderr, "pagefeed_harness: unknown option %s\n", a.c_str());
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+// Triggers ("Status?") end with '?' or ';', so the '=' that separates the steps is the last one.
+void addSteps(vprinter::Script& script, const std::string& steps) {
+    std::size_t start = 0;
+    while (start <= steps.size()) {
+        std::size_t comma = steps.find(',', start);
+        std::string step = steps.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (step == "-") {
+            script.silence();
+        } else if (!step.empty() && step[0] == '+') {
+            auto colon = step.find(':');
+            script.after(vprinter::Millis(std::stol(step.substr(1, colon - 1))), step.substr(colon + 1));
+        } else {
+            script.answer(step);
+        }
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+}
+
+void isolate() {
+    if (unshare(CLONE_NEWIPC | CLONE_NEWNS) != 0)
+        fail("unshare");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        fail("mount private");
+    // Mount over /opt/velqor, or over /opt when the host has no /opt/velqor, so that nothing is
+    // ever created on the host's file system.
+    const char* target = fs::exists(kRoot) ? kRoot : "/opt";
+    if (mount("tmpfs", target, "tmpfs", 0, "size=1g,mode=0755") != 0)
+        fail("mount tmpfs");
+    for (const char* dir : {"usb", "net", "tmp/printfiles", "tmp/printfiles_n"})
+        fs::create_directories(fs::path(kBin) / dir);
+}
+
+std::string spoolDir(bool net) { return std::string(kBin) + (net ? "/tmp/printfiles_n/" : "/tmp/printfiles/"); }
+
+void writePlane(const std::string& path, std::size_t bytes, int seed) {
+    std::string data(bytes, '\0');
+    for (std::size_t i = 0; i < bytes; ++i)
+        data[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// The converter's whole job, run to its end before the filter starts.
+void runConverter(const Options& o, bool net) {
+    const std::string dir = spoolDir(net);
+    const std::string marker = dir + "pagepack";
+    std::ofstream(marker) << "";
+    produce(semid, o.copies.c_str(), KIND_COPIES, kTag);
+    for (int page = 1; page <= o.pages; ++page) {
+        const std::string black = dir + "outredelsejbg" + std::to_string(page) + ".jbg";
+        writePlane(black, o.plane, page);
+        if (page != o.missingRed)
+            writePlane(dir + "outredjbg" + std::to_string(page) + ".jbg", o.plane, page + 100);
+        produce(semid, black.c_str(), KIND_FILEPATH, kTag);
+        if (page == o.markerGoneAfter) {
+            fs::remove(marker);
+            const std::string later = dir + "outredelsejbg" + std::to_string(page + 2) + ".jbg";
+            produce(semid, later.c_str(), KIND_FILEPATH, kTag);
+            return;
+        }
+    }
+    if (o.convertEnd) {
+        produce(semid, CONVERT_END, KIND_FILEPATH, kTag);
+        fs::remove(marker);
+    }
+}
+
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+long elapsedMs(std::chrono::steady_clock::time_point since) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+struct Backend {
+    vprinter::Printer printer{vprinter::systemClock()};
+    int out = -1;   // filter's standard output, read end
+    int back = -1;  // back channel, write end
+    int side = -1;  // side channel, harness end
+    std::string raw;
+    bool saveRaw = false;
+    long firstRasterMs = -1;
+    long lastPageMs = -1;
+    std::chrono::steady_clock::time_point start;
+    std::vector<std::tuple<std::string, std::string, std::string>> arms;
+    std::string killAt;
+    bool killDue = false;
+    std::size_t seen = 0;
+
+    // Reads what the filter has written; false at end of file.
+    bool pump() {
+        char buf[kChunk];
+        for (;;) {
+            ssize_t n = read(out, buf, sizeof buf);
+            if (n > 0) {
+                if (saveRaw)
+                    raw.append(buf, static_cast<std::size_t>(n));
+                printer.receive(std::string_view(buf, static_cast<std::size_t>(n)));
+                watch();
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n < 0 && errno == EAGAIN;  // all read for now; false at end of file
+        }
+    }
+
+    void watch() {
+        const auto& rec = printer.record();
+        for (; seen < rec.size(); ++seen) {
+            const vprinter::Command& c = rec[seen];
+            if (c.kind == vprinter::Kind::Raster && firstRasterMs < 0)
+                firstRasterMs = elapsedMs(start);
+            const std::string text = c.text();
+            if (text == "Event=EndOfPage;")
+                lastPageMs = elapsedMs(start);
+            for (auto& [when, trigger, steps] : arms) {
+                if (!when.empty() && text == when) {
+                    addSteps(printer.script(trigger), steps);
+                    when.clear();
+                }
+            }
+            if (!killAt.empty() && text == killAt)
+                killDue = true;
+        }
+    }
+
+    void deliverAnswers() {
+        const std::string answers = printer.takeAnswers(printer.clock().now());
+        if (!answers.empty() && back >= 0 && write(back, answers.data(), answers.size()) < 0) {
+            // The filter closed its end: the answer has nobody to go to.
+        }
+    }
+
+    // One side-channel request: answer a drain once everything written so far is read.
+    void serveSideChannel() {
+        unsigned char msg[4 + 65540];
+        ssize_t n = read(side, msg, sizeof msg);
+        if (n < 4)
+            return;
+        pump();
+        deliverAnswers();
+        constexpr unsigned char kStatusOk = 1;
+        const unsigned char reply[4] = {msg[0], kStatusOk, 0, 0};
+        if (write(side, reply, sizeof reply) < 0) {
+            // The filter is gone.
+        }
+    }
+};
+
+std::vector<std::string> texts(const vprinter::Printer& p) { return p.commandTexts(); }
+
+void writeResults(const Options& o, Backend& b, int status, const rusage& usage, long elapsed, bool net) {
+    std::ofstream commands(o.out + "/commands.txt");
+    for (const std::string& t : texts(b.printer))
+        commands << t << "\n";
+    if (o.saveStream)
+        std::ofstream(o.out + "/stream.bin", std::ios::binary) << b.raw;
+    const bool semLeft = semget(HANDOFF_KEY, 0, 0) != -1;
+    const bool shmLeft = shmget(HANDOFF_KEY, 0, 0) != -1;
+    std::ofstream result(o.out + "/result.txt");
+    result << "exited=" << (WIFEXITED(status) ? 1 : 0) << "\n"
+           << "exit=" << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << "\n"
+           << "signal=" << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+           << "sem=" << (semLeft ? "present" : "absent") << "\n"
+           << "shm=" << (shmLeft ? "present" : "absent") << "\n"
+           << "elapsed_ms=" << elapsed << "\n"
+           << "first_raster_ms=" << b.firstRasterMs << "\n"
+           << "last_page_ms=" << b.lastPageMs << "\n"
+           << "maxrss_kb=" << usage.ru_maxrss << "\n";
+    const std::string log = net ? std::string(kBin) + "/net/tb7350dn_print_log" : std::string(kBin) + "/usb/tb7350d_print_log";
+    if (fs::exists(log))
+        fs::copy_file(log, o.out + "/print_log.txt", fs::copy_options::overwrite_existing);
+    std::ofstream spool(o.out + "/spool.txt");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(spoolDir(net)))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names)
+        spool << n << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    // The network build names its queue's PPD (and is started from a .../net/ directory).
+    const bool net = o.filter.find("/net/") != std::string::npos;
+    fs::create_directories(o.out);
+    // The converter's channel messages and any harness failure.
+    if (!std::freopen((o.out + "/converter.txt").c_str(), "w", stderr))
+        fail("converter.txt");
+    isolate();
+
+    if (o.baseline.empty()) {
+        if (initsender(&semid, &shmid, kTag) != 1)
+            fail("initsender");
+        runConverter(o, net);
+        unlinkshm();
+    }
+
+    int outPipe[2], backPipe[2], side[2];
+    if (pipe(outPipe) != 0 || pipe(backPipe) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, side) != 0)
+        fail("pipes");
+
+    Backend b;
+    b.start = std::chrono::steady_clock::now();
+    b.saveRaw = o.saveStream;
+    b.arms = o.arms;
+    b.killAt = o.killAt;
+    for (const auto& [trigger, steps] : o.scripts)
+        addSteps(b.printer.script(trigger), steps);
+
+    const pid_t child = fork();
+    if (child < 0)
+        fail("fork");
+    if (child == 0) {
+        const int err = open((o.out + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        const int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, STDIN_FILENO);
+        dup2(backPipe[0], kBackChannelFd);
+        dup2(side[1], kSideChannelFd);
+        setNonBlocking(kBackChannelFd);
+        setNonBlocking(kSideChannelFd);
+        for (int fd = kSideChannelFd + 1; fd < 64; ++fd)
+            close(fd);
+        if (!o.baseline.empty()) {
+            // A plain copy of the same bytes into the same pipe.
+            const int in = open(o.baseline.c_str(), O_RDONLY);
+            char buf[kChunk];
+            for (ssize_t n; (n = read(in, buf, sizeof buf)) > 0;)
+                for (ssize_t done = 0; done < n;) {
+                    ssize_t w = write(STDOUT_FILENO, buf + done, static_cast<std::size_t>(n - done));
+                    if (w <= 0)
+                        _exit(1);
+                    done += w;
+                }
+            _exit(0);
+        }
+        if (!o.noPpd)
+            setenv("PPD", o.ppd.c_str(), 1);
+        setenv("CUPS_SERVER", "/nonexistent/pagefeed-harness/cups.sock", 1);
+        setenv("CUPS_USER", "tester", 1);
+        std::string copiesArg = o.copies;
+        char* args[] = {const_cast<char*>("TB7350DN"), const_cast<char*>("42"), const_cast<char*>("tester"),
+                        const_cast<char*>("report.pdf"), copiesArg.data(), const_cast<char*>(o.jobOptions.c_str()),
+                        nullptr};
+        args[std::clamp(o.argCount, 0, 6)] = nullptr;
+        execv(o.filter.c_str(), args);
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(backPipe[0]);
+    close(side[1]);
+    b.out = outPipe[0];
+    b.back = backPipe[1];
+    b.side = side[0];
+    setNonBlocking(b.out);
+    setNonBlocking(b.back);
+    signal(SIGPIPE, SIG_IGN);
+
+    bool killed = false;
+    bool streaming = true;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const long elapsed = elapsedMs(b.start);
+        if (!killed && (b.killDue || (o.killAfterMs >= 0 && elapsed >= o.killAfterMs))) {
+            kill(child, SIGTERM);
+            killed = true;
+        }
+        if (elapsed >= o.limitMs)
+            kill(child, SIGKILL);
+        b.deliverAnswers();
+        int timeout = 20;
+        if (auto due = b.printer.nextAnswerDue())
+            timeout = static_cast<int>(std::clamp<long long>((*due - b.printer.clock().now()).count(), 0, 20));
+        pollfd fds[2] = {{b.out, POLLIN, 0}, {b.side, POLLIN, 0}};
+        const int nfds = streaming ? 2 : 1;
+        pollfd* first = streaming ? fds : fds + 1;
+        if (poll(first, static_cast<nfds_t>(nfds), timeout) > 0) {
+            if (streaming && (fds[0].revents & (POLLIN | POLLHUP)))
+                streaming = b.pump();
+            if (fds[1].revents & POLLIN)
+                b.serveSideChannel();
+        }
+        if (wait4(child, &status, WNOHANG, &usage) == child)
+            break;
+    }
+    while (streaming)
+        streaming = b.pump();
+    const long elapsed = elapsedMs(b.start);
+    writeResults(o, b, status, usage, elapsed, net);
+    return 0;
+}

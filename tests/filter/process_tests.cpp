@@ -1,0 +1,429 @@
+// The real pagefeed binary under a CUPS-like harness (see harness.cpp): every way a job ends,
+// bad input, and SIGTERM at random moments, for both builds.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+struct Build {
+    const char* name;
+    const char* filter;
+    const char* ppd;
+    bool net;
+    const char* logName;
+};
+const Build kUsb = {"usb", VELQOR_FILTER_USB, VELQOR_PPD_USB, false, "tb7350d_print_log"};
+const Build kNet = {"net", VELQOR_FILTER_NET, VELQOR_PPD_NET, true, "tb7350dn_print_log"};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Texts readLines(const fs::path& path) {
+    Texts lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct JobRun {
+    std::map<std::string, std::string> result;
+    Texts commands;
+    std::string messages;  // the filter's standard error
+    std::string log;
+    Texts spool;
+    fs::path dir;
+
+    bool cleanExit() const { return result.count("exited") && result.at("exited") == "1" && result.at("exit") == "0"; }
+    bool ipcGone() const { return result.at("sem") == "absent" && result.at("shm") == "absent"; }
+    bool sent(const std::string& command) const {
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    }
+    bool says(const std::string& text) const { return messages.find(text) != std::string::npos; }
+    // Status lines only (no debug lines), in order.
+    Texts statusLines() const {
+        Texts out;
+        std::istringstream in(messages);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("INFO:") || line.starts_with("STATE:") || line.starts_with("WARNING:") ||
+                line.starts_with("ERROR:"))
+                out.push_back(line);
+        return out;
+    }
+};
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+JobRun runJob(const Build& build, const std::string& name, const Texts& args) {
+    JobRun run;
+    run.dir = fs::temp_directory_path() / "pagefeed-process" / (std::string(build.name) + "-" + name + "-" +
+                                                               std::to_string(getpid()));
+    fs::remove_all(run.dir);
+    std::string cmd = std::string(VELQOR_HARNESS) + " " + build.filter + " " + build.ppd + " " + run.dir.string();
+    for (const std::string& a : args)
+        cmd += " " + quote(a);
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << readFile(run.dir / "converter.txt");
+    for (const std::string& line : readLines(run.dir / "result.txt")) {
+        auto eq = line.find('=');
+        run.result[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    run.commands = readLines(run.dir / "commands.txt");
+    run.messages = readFile(run.dir / "stderr.txt");
+    run.log = readFile(run.dir / "print_log.txt");
+    run.spool = readLines(run.dir / "spool.txt");
+    return run;
+}
+
+// The expected command stream, built from the job's pieces.
+struct Stream {
+    bool net;
+    Texts texts;
+
+    Stream& add(const std::string& t) {
+        texts.push_back(t.starts_with("<") ? t : (net ? "NET." : "") + t);
+        return *this;
+    }
+    Stream& lockAndStart() {
+        for (const char* t : {"LockPrinter?", "OSVersion=Linux;", "Event=StartOfJob0;", "HostName=\\\\tester;",
+                              "ExtendArea=0;", "IgnorePaper=0;", "AutoContinue=0;"})
+            add(t);
+        return *this;
+    }
+    Stream& header() {
+        for (const char* t : {"Resolution=600x600;", "MediaSize=na_a4_210x297mm;", "MediaType=plain;",
+                              "MediaInputTrayCheck=auto;", "Copies=1;", "PrintMode=TRUE;", "Sides=OneSided;",
+                              "Origin.Top=+50;", "Origin.Left=+50;", "RasterObject.Compression=JBIG;",
+                              "RasterObject.Width=4960;", "RasterObject.Height=7016;",
+                              "RasterObject.Planes=000000,1P0000;", "RasterObject.BitsPerPixel=1;"})
+            add(t);
+        return *this;
+    }
+    Stream& blackPlane() { return add("RasterObject.Data#1000=<1000 bytes>;").add("Event=EndofPlane;"); }
+    Stream& redPlane() {
+        return add("RasterObject.RedData#1000=<1000 bytes>;").add("NumberOfDots=1740;").add("Event=EndOfPage;");
+    }
+    Stream& page() { return blackPlane().add("Status?").redPlane().add("Status?"); }
+    Stream& firstPageWait() { return add("Status?").add("Status?"); }
+    Stream& end() { return add("Event=EndOfJob;").add("UnlockPrinter?"); }
+};
+
+const std::regex kNormalRecord(
+    "PageNum=(\\d+);\nPaperSize=A4;\nResolution=600dpi;\nEndTime:[A-Z][a-z]{2} [A-Z][a-z]{2} [ \\d]\\d "
+    "\\d\\d:\\d\\d:\\d\\d \\d{4}\n={34}\n\n");
+const std::regex kCancelRecord(
+    "PageNum=(\\d+);\nPaperSize=A4;\nResolution=600dpi;\nCopies\\(Actual\\)=1;\nEndTime:[^\n]+\n"
+    "(This Job has been canceled;\n)?(Lost the connection to the printer, and the Job has been canceled;\n)?"
+    "={26}\n\n");
+
+struct Record {
+    bool cancelled;      // a cancellation record (else a normal one)
+    int pages;
+    bool jobCancelled;   // "This Job has been canceled;"
+    bool lost;           // the lost-connection line
+};
+
+void expectRecord(const JobRun& run, const Record& want) {
+    std::smatch m;
+    if (!want.cancelled) {
+        ASSERT_TRUE(std::regex_match(run.log, m, kNormalRecord)) << run.log;
+    } else {
+        ASSERT_TRUE(std::regex_match(run.log, m, kCancelRecord)) << run.log;
+        EXPECT_EQ(m[2].matched, want.jobCancelled) << run.log;
+        EXPECT_EQ(m[3].matched, want.lost) << run.log;
+    }
+    EXPECT_EQ(std::stoi(m[1].str()), want.pages);
+}
+
+std::string lastInfo(const JobRun& run) {
+    std::string last;
+    for (const std::string& line : run.statusLines())
+        if (line.starts_with("INFO:"))
+            last = line;
+    return last;
+}
+
+struct WayToEnd {
+    const char* name;
+    Texts args;
+    std::function<void(Stream&)> stream;
+    Record record;
+    Texts spool;  // .jbg files left
+};
+
+class JobEnds : public ::testing::TestWithParam<std::tuple<Build, int>> {};
+
+const std::vector<WayToEnd>& waysToEnd() {
+    static const std::vector<WayToEnd> ways = {
+        {"two pages then convert-end",
+         {},
+         [](Stream& s) { s.lockAndStart().header().firstPageWait().page().header().page().header().end(); },
+         {false, 2, false, false},
+         {}},
+        {"converter marker gone while a page is missing",
+         {"--pages=3", "--marker-gone-after=1"},
+         [](Stream& s) { s.lockAndStart().header().firstPageWait().page().header().end(); },
+         {false, 1, false, false},
+         {}},
+        {"red plane file missing",
+         {"--pages=1", "--missing-red=1"},
+         [](Stream& s) { s.lockAndStart().header().firstPageWait().blackPlane().add("Status?").end(); },
+         {false, 1, false, false},
+         {"outredelsejbg1.jbg"}},
+        {"printer deletes the job in the first-page wait",
+         {"--pages=0", "--no-end", "--script=Status?=0004"},
+         [](Stream& s) { s.lockAndStart().header().add("Status?").add("CancelJob?").end(); },
+         {true, 0, true, false},
+         {}},
+        {"printer deletes the job at end of plane",
+         {"--script=Event=EndofPlane;=0004"},
+         [](Stream& s) {
+             s.lockAndStart().header().firstPageWait().blackPlane().add("CancelJob?").add("UnlockPrinter?");
+         },
+         {true, 0, true, false},
+         {"outredelsejbg1.jbg", "outredelsejbg2.jbg", "outredjbg1.jbg", "outredjbg2.jbg"}},
+        {"printer deletes the job at end of page",
+         {"--script=Event=EndOfPage;=0004"},
+         [](Stream& s) {
+             s.lockAndStart().header().firstPageWait().blackPlane().add("Status?").redPlane();
+             s.add("CancelJob?").add("Status?").end();
+         },
+         {false, 1, false, false},
+         {"outredelsejbg2.jbg", "outredjbg2.jbg"}},
+        {"memory full repeats the page",
+         {"--pages=1", "--arm=Event=EndofPlane;>Status?=3038,0001"},
+         [](Stream& s) {
+             s.lockAndStart().header().firstPageWait().blackPlane().add("Status?").add("Status?").redPlane();
+             s.add("Status?").header().page().header().end();
+         },
+         {false, 2, false, false},
+         {}},
+        {"printer silent after the lock",
+         {"--pages=1", "--script=Status?=-,-,-,-", "--script=CancelJob?=-"},
+         [](Stream& s) {
+             s.lockAndStart().header();
+             for (int i = 0; i < 4; ++i)
+                 s.add("Status?").add("<filler 7>").add("<filler 7>").add("<filler 7>");
+             s.add("CancelJob?");
+             for (int i = 0; i < 4; ++i)
+                 s.add("<filler 7>");
+             s.end();
+         },
+         {true, 0, true, true},
+         {"outredelsejbg1.jbg", "outredjbg1.jbg"}},
+    };
+    return ways;
+}
+
+TEST_P(JobEnds, AsTheDriverSays) {
+    const auto& [build, index] = GetParam();
+    const WayToEnd& way = waysToEnd()[static_cast<std::size_t>(index)];
+    SCOPED_TRACE(way.name);
+    JobRun run = runJob(build, "way" + std::to_string(index), way.args);
+    EXPECT_TRUE(run.cleanExit()) << run.messages;
+    EXPECT_TRUE(run.ipcGone());
+    Stream expected{build.net, {}};
+    way.stream(expected);
+    EXPECT_EQ(run.commands, expected.texts);
+    expectRecord(run, way.record);
+    Texts jbg;
+    for (const auto& f : run.spool)
+        if (f.ends_with(".jbg"))
+            jbg.push_back(f);
+    EXPECT_EQ(jbg, way.spool);
+    EXPECT_EQ(lastInfo(run), "INFO:打印机就绪");
+    const Texts lines = run.statusLines();
+    EXPECT_EQ(lines.back(), "INFO:打印机就绪");
+    if (way.record.cancelled) {
+        EXPECT_TRUE(run.says("This Job has been canceled;\n"));
+        EXPECT_TRUE(run.says("[VELQOR-TB7350D][pagefeed]cupsCancelJob int = 0\n"));
+    } else {
+        EXPECT_TRUE(run.says("Program End!"));
+    }
+}
+
+std::string wayName(const ::testing::TestParamInfo<std::tuple<Build, int>>& info) {
+    std::string name = std::string(std::get<0>(info.param).name) + "_" + waysToEnd()[std::get<1>(info.param)].name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, JobEnds,
+                         ::testing::Combine(::testing::Values(kUsb, kNet),
+                                            ::testing::Range(0, static_cast<int>(waysToEnd().size()))),
+                         wayName);
+
+class Builds : public ::testing::TestWithParam<Build> {};
+
+TEST_P(Builds, LockRefusedSixTimesThenUnlockAndCancel) {
+    const Build& build = GetParam();
+    JobRun run = runJob(build, "lockfail", {"--script=LockPrinter?=6018,6018,6018,6018,6018,6018"});
+    EXPECT_TRUE(run.cleanExit());
+    EXPECT_TRUE(run.ipcGone());  // the converter's channel of a job that never attached
+    Stream expected{build.net, {}};
+    for (int i = 0; i < 6; ++i)
+        expected.add("LockPrinter?");
+    expected.add("UnlockPrinter?").add("CancelJob?");
+    EXPECT_EQ(run.commands, expected.texts);
+    // The printer confirms the cancel after unlock: the job ends as cancelled, never attached.
+    expectRecord(run, {true, 0, true, false});
+    EXPECT_FALSE(run.says("Event=EndOfJob"));
+}
+
+TEST_P(Builds, SigtermDuringPrinting) {
+    const Build& build = GetParam();
+    JobRun run = runJob(build, "sigterm", {"--kill-at=Event=EndofPlane;", "--plane=100000"});
+    EXPECT_TRUE(run.cleanExit());
+    EXPECT_TRUE(run.ipcGone());
+    EXPECT_FALSE(run.sent(std::string(build.net ? "NET." : "") + "Event=EndOfJob;"));
+    EXPECT_FALSE(run.sent(std::string(build.net ? "NET." : "") + "UnlockPrinter?"));
+    expectRecord(run, {true, 0, false, true});
+    EXPECT_TRUE(run.says("STATE: +打印机连接失败\n"));
+    EXPECT_TRUE(run.says("[VELQOR-TB7350D][pagefeed]signal SIGTERM int = 15\n"));
+    EXPECT_TRUE(run.says("[VELQOR-TB7350D][pagefeed]cupsCancelJob int = 0\n"));
+    EXPECT_EQ(run.statusLines().back(), "INFO:打印机就绪");
+    EXPECT_EQ(run.spool.size(), 4u);  // both pages' files stay
+}
+
+TEST_P(Builds, BadInputEndsWithErrorAndSendsNothing) {
+    const Build& build = GetParam();
+    struct Case {
+        const char* name;
+        Texts args;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"five arguments", {"--argc=5"}, "ERROR: Usage:"},
+        {"no PPD", {"--no-ppd"}, "ERROR: No PPD file"},
+        {"unreadable PPD", {"--ppd-missing"}, "ERROR: Unable to open PPD file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRun run;
+        if (std::string(c.args[0]) == "--ppd-missing") {
+            Build missing = build;
+            missing.ppd = "/nonexistent/TB7350DN.ppd";
+            run = runJob(missing, "badppd", {});
+        } else {
+            run = runJob(build, "bad", c.args);
+        }
+        EXPECT_EQ(run.result.at("exit"), "1");
+        EXPECT_TRUE(run.commands.empty());
+        EXPECT_TRUE(run.says(c.error)) << run.messages;
+        EXPECT_TRUE(run.log.empty());
+    }
+    Build noSize = build;
+    noSize.ppd = VELQOR_TEST_DATA "/no-pagesize.ppd";
+    JobRun run = runJob(noSize, "nosize", {});
+    EXPECT_EQ(run.result.at("exit"), "1");
+    EXPECT_TRUE(run.commands.empty());
+    EXPECT_TRUE(run.says("ERROR: The PPD file")) << run.messages;
+}
+
+// SIGTERM at random moments of many short jobs, run side by side: every run exits 0 within
+// seconds, leaves no channel object, and leaves a well-formed record whenever it left one.
+TEST_P(Builds, SigtermAtRandomMoments) {
+    const Build& build = GetParam();
+    constexpr int kJobs = 120;  // per build: 240 in all
+    constexpr int kParallel = 8;
+    std::mt19937 random(20261212u + (build.net ? 1u : 0u));
+    // USB jobs last about 1.1 s, network jobs about 4 s: kill across the whole job.
+    std::uniform_int_distribution<int> moment(0, build.net ? 4500 : 1300);
+    std::vector<int> moments(kJobs);
+    for (int& m : moments)
+        m = moment(random);
+
+    struct Slot {
+        pid_t pid;
+        int job;
+    };
+    std::vector<Slot> running;
+    int next = 0;
+    int records = 0;
+    int earlyKills = 0;
+    auto dirOf = [&](int job) {
+        return fs::temp_directory_path() / "pagefeed-process" /
+               (std::string(build.name) + "-stress-" + std::to_string(getpid()) + "-" + std::to_string(job));
+    };
+    auto check = [&](int job) {
+        const fs::path dir = dirOf(job);
+        std::map<std::string, std::string> result;
+        for (const std::string& line : readLines(dir / "result.txt")) {
+            auto eq = line.find('=');
+            result[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        SCOPED_TRACE("job " + std::to_string(job) + " killed at " + std::to_string(moments[job]) + " ms");
+        const std::string messages = readFile(dir / "stderr.txt");
+        if (result["signal"] == "15") {
+            // Only a SIGTERM before the handlers are installed (while the process loads) may
+            // end it the default way; the handlers go in before the start time is read.
+            EXPECT_EQ(messages.find("StartTime:"), std::string::npos) << messages;
+            ++earlyKills;
+            fs::remove_all(dir);
+            return;
+        }
+        ASSERT_EQ(result["exited"], "1") << messages;
+        EXPECT_EQ(result["exit"], "0");
+        EXPECT_LT(std::stol(result["elapsed_ms"]), moments[job] + 6000);
+        EXPECT_EQ(result["sem"], "absent");
+        EXPECT_EQ(result["shm"], "absent");
+        const std::string log = readFile(dir / "print_log.txt");
+        std::smatch m;
+        if (!log.empty()) {
+            ++records;
+            EXPECT_TRUE(std::regex_match(log, m, kCancelRecord) || std::regex_match(log, m, kNormalRecord)) << log;
+        }
+        fs::remove_all(dir);
+    };
+    while (next < kJobs || !running.empty()) {
+        while (next < kJobs && static_cast<int>(running.size()) < kParallel) {
+            const std::string out = dirOf(next).string();
+            const std::string kill = "--kill-after=" + std::to_string(moments[next]);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execl(VELQOR_HARNESS, VELQOR_HARNESS, build.filter, build.ppd, out.c_str(), kill.c_str(),
+                      "--limit=20000", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            running.push_back({pid, next++});
+        }
+        int status = 0;
+        const pid_t done = wait(&status);
+        for (auto it = running.begin(); it != running.end(); ++it) {
+            if (it->pid != done)
+                continue;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            check(it->job);
+            running.erase(it);
+            break;
+        }
+    }
+    // Kills land before and after the record exists; most runs leave one.
+    EXPECT_GT(records, kJobs / 2);
+    EXPECT_LT(earlyKills, kJobs / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, Builds, ::testing::Values(kUsb, kNet),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
