@@ -1,24 +1,31 @@
 #!/bin/bash
 # Chain benchmark: lp to job completion through the real private cupsd, the installed chain
-# (pagepack, pagefeed, socket backend) and the virtual printer, for colour A4 pages at 600 dpi
-# given to the converter as CUPS raster. Splits each job into converter, filter and scheduler
+# (pagepack, pagefeed, socket backend) and the virtual printer, for colour A4 pages at 600 dpi:
+# the bundled sample's pages (text, a table, a chart, black and red), rasterised beforehand
+# with CUPS's own gstoraster and the queue's PPD, so the jobs start at the converter. Splits each job into converter, filter and scheduler
 # time from cupsd's microsecond log, and runs the baselines in the same run:
 #   - a 1-page job, so (T10 - T1) / 9 is the time a page costs once the job is running;
 #   - a raw job (no filters) of as many bytes as the filter sent, to the same printer: what
 #     the scheduler and the socket backend cost for the bytes alone.
 # Both queue builds are measured: the network build paces the printer with fixed pauses.
-#   chain-bench.sh BUILD_DIR E2E_PAGES VPRINTERD [PAGES]
+#   chain-bench.sh BUILD_DIR VPRINTERD [PAGES]     (PAGES even, default 10)
 set -u
 . "$(dirname "$0")/../../tests/e2e/e2e-lib.sh"
 e2e_isolate "$@"
-BUILD=$1 PAGES_TOOL=$2 VPRINTERD=$3 N=${4:-10}
+BUILD=$1 VPRINTERD=$2 N=${3:-10}
 e2e_setup "$BUILD"
 e2e_start_printer "$VPRINTERD" --port 0 --out "$E2E_WORK/printer"
 e2e_add_queue NET TB7350DN_NET && e2e_add_queue USB TB7350DN && \
   lpadmin -p RAW -E -v "socket://127.0.0.1:$E2E_PRINTER_PORT/?snmp=false" || exit 1
 
+SAMPLE=$(cd "$(dirname "$0")/../.." && pwd)/samples/sample.ps
+copies=()
+for ((i = 0; i < N / 2; i++)); do copies+=("$SAMPLE"); done
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile="$E2E_WORK/a4-$N.pdf" "${copies[@]}" || exit 1
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dLastPage=1 -sOutputFile="$E2E_WORK/a4-1.pdf" "$SAMPLE" || exit 1
 for pages in 1 "$N"; do
-  "$PAGES_TOOL" raster "$E2E_WORK/a4-$pages.ras" --pages "$pages" --width 4958 --height 7017 --dpi 600 --space rgb
+  PPD=$E2E_STAGE/usr/share/cups/model/TB7350DN_NET.ppd /usr/lib/cups/filter/gstoraster 1 bench bench 1 \
+    "Resolution=600dpi ColorMode=Color" "$E2E_WORK/a4-$pages.pdf" >"$E2E_WORK/a4-$pages.ras" 2>/dev/null || exit 1
 done
 
 # One job: prints "queue pages lp_epoch job_id".
@@ -30,15 +37,20 @@ run_job() {
   echo "$queue $pages $t0 $id $(pcupsd_job_state "$id")"
 }
 
+# Bytes of the commands received since the mark, raster data counted by its size.
+stream_bytes() {
+  e2e_stream_since_mark | awk '{ if (match($0, /<[0-9]+ bytes>/)) n += length($0) - RLENGTH + substr($0, RSTART + 1, RLENGTH - 8); else n += length($0) } END { print n + 0 }'
+}
+
 {
   for queue in NET USB; do
     for pages in 1 "$N"; do
+      e2e_mark_printer
       run_job "$queue" "$pages" "$E2E_WORK/a4-$pages.ras"
-      # The bytes the filter sent: the baseline's size.
-      wc -c <"$E2E_PRINTER_OUT/transcript.raw" >"$E2E_WORK/sent.$queue.$pages" 2>/dev/null || true
+      stream_bytes >"$E2E_WORK/sent.$queue.$pages"
     done
   done
-  head -c "$(cat "$E2E_WORK/sent.NET.$N" 2>/dev/null || echo 0)" /dev/urandom | tr -d ';?' >"$E2E_WORK/raw.bin"
+  head -c "$(cat "$E2E_WORK/sent.NET.$N")" /dev/zero >"$E2E_WORK/raw.bin"
   run_job RAW "$N" "$E2E_WORK/raw.bin"
 } >"$E2E_WORK/jobs"
 
@@ -87,6 +99,7 @@ for queue in ('NET', 'USB'):
         per_page = (rows[(queue, n)] - rows[(queue, 1)]) / (n - 1)
         print(f"{queue}: {per_page:.2f} s per further page -> sustained {60 / per_page:.1f} pages per minute")
 if ('RAW', n) in rows and ('NET', n) in rows:
-    print(f"raw copy of the network job's bytes: {rows[('RAW', n)]:.2f} s; "
+    sent = open(sys.argv[2].replace('jobs', f'sent.NET.{n}')).read().strip()
+    print(f"raw copy of the network job's {sent} bytes: {rows[('RAW', n)]:.2f} s; "
           f"chain / raw = {rows[('NET', n)] / rows[('RAW', n)]:.1f}")
 PY
