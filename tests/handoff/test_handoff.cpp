@@ -57,12 +57,13 @@ std::string received(const char* value)
     return value == nullptr ? std::string("<null>") : std::string(value);
 }
 
-// Key 102 is the host's real channel: only ever touch it in a namespace of our own.
+// Key 102 is the host's real channel: only ever touch it in a namespace of our own (the
+// parent, ctest, is in the host's).
 bool inPrivateIpcNamespace()
 {
     struct stat self {};
-    struct stat init {};
-    return stat("/proc/self/ns/ipc", &self) == 0 && stat("/proc/1/ns/ipc", &init) == 0 && self.st_ino != init.st_ino;
+    struct stat parent {};
+    return stat("/proc/self/ns/ipc", &self) == 0 && stat(("/proc/" + std::to_string(getppid()) + "/ns/ipc").c_str(), &parent) == 0 && self.st_ino != parent.st_ino;
 }
 
 class IpcNamespaceTest : public ::testing::Test {

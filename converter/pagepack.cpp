@@ -1,0 +1,479 @@
+#include "pagepack.h"
+
+#include "handoff.h"
+#include "vprinter/jbig_plane.h"
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace pagepack {
+
+namespace {
+
+constexpr const char* kTag = "DEBUG:[VELQOR-TB7350D][pagepack]";
+constexpr const char* kMarkerName = "pagepack";
+
+// Paper geometry the printer expects, by resolution choice (0, 1, 2, 3).
+struct PaperGeometry {
+    const char* name;
+    unsigned long width[4];
+    unsigned long height[4];
+};
+constexpr PaperGeometry kPapers[] = {
+    {"A4", {4960, 4960, 2480, 1632}, {7016, 7016, 3580, 2268}},
+    {"B5", {4300, 4300, 2150, 1408}, {6070, 6070, 3035, 1964}},
+};
+// Planes are drawn at these resolutions; 1200x600 jobs use the 600x600 geometry.
+constexpr unsigned kChoiceDpi[4] = {600, 600, 300, 200};
+
+// Paper sizes in points, for a raster without a PPD and for the size check.
+struct PaperPoints {
+    const char* name;
+    double width;
+    double length;
+};
+constexpr PaperPoints kPaperPoints[] = {{"A4", 595.28, 841.89}, {"B5", 515.91, 728.5}, {"C16K", 552.76, 765.35}};
+constexpr double kA4Width = 595.28;
+constexpr double kA4Length = 841.89;
+constexpr double kSizeTolerancePt = 18.0;  // a quarter inch of rounding and margins
+constexpr double kMatchTolerancePt = 3.0;
+constexpr unsigned kMinDpi = 50;
+constexpr unsigned kMaxDpi = 2400;
+
+// What counts as red: a clearly red hue (red channel at least half on and well above green
+// and blue), so black text, grey and magenta stay black and orange-red turns red. Everything
+// else prints black where its luminance is below the middle.
+constexpr int kRedMinimum = 128;
+constexpr int kRedMargin = 80;
+constexpr int kDarkBelow = 128;
+
+enum Ink : unsigned char { kNoInk = 0, kBlackInk = 1, kRedInk = 2 };
+
+volatile std::sig_atomic_t gCancelled = 0;
+
+void onTerm(int)
+{
+    gCancelled = 1;
+}
+
+// Raster input that gives up when the job is cancelled; libcups's own reader retries an
+// interrupted read, which would keep a cancelled filter waiting for its input.
+ssize_t readRaster(void* context, unsigned char* data, std::size_t length)
+{
+    const int fd = *static_cast<int*>(context);
+    for (;;) {
+        const ssize_t n = read(fd, data, length);
+        if (n >= 0 || errno != EINTR || gCancelled)
+            return n;
+    }
+}
+
+bool isRgb(cups_cspace_t space)
+{
+    return space == CUPS_CSPACE_RGB || space == CUPS_CSPACE_SRGB || space == CUPS_CSPACE_ADOBERGB;
+}
+
+bool isWhiteIsZero(cups_cspace_t space)  // K: 0 is white; W/SW: 0 is black
+{
+    return space == CUPS_CSPACE_K;
+}
+
+bool isGrey(cups_cspace_t space)
+{
+    return space == CUPS_CSPACE_K || space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW;
+}
+
+unsigned char classifyRgb(int r, int g, int b, bool color)
+{
+    if (color && r >= kRedMinimum && r - std::max(g, b) >= kRedMargin)
+        return kRedInk;
+    const int luma = (299 * r + 587 * g + 114 * b) / 1000;
+    return luma < kDarkBelow ? kBlackInk : kNoInk;
+}
+
+// One raster row to one ink value per source pixel.
+void classifyRow(const cups_page_header2_t& h, const unsigned char* row, bool color, std::vector<unsigned char>* ink)
+{
+    const unsigned width = h.cupsWidth;
+    if (isRgb(h.cupsColorSpace)) {
+        for (unsigned x = 0; x < width; ++x)
+            (*ink)[x] = classifyRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2], color);
+        return;
+    }
+    const bool zeroIsWhite = isWhiteIsZero(h.cupsColorSpace);
+    if (h.cupsBitsPerPixel == 1) {
+        for (unsigned x = 0; x < width; ++x) {
+            const bool bit = (row[x / 8] >> (7 - x % 8)) & 1;
+            (*ink)[x] = bit == zeroIsWhite ? kBlackInk : kNoInk;
+        }
+        return;
+    }
+    for (unsigned x = 0; x < width; ++x) {
+        const bool dark = zeroIsWhite ? row[x] >= kDarkBelow : row[x] < kDarkBelow;
+        (*ink)[x] = dark ? kBlackInk : kNoInk;
+    }
+}
+
+unsigned long scaled(unsigned long value, unsigned to, unsigned from)
+{
+    return std::max<unsigned long>(1, static_cast<unsigned long>(std::lround(static_cast<double>(value) * to / from)));
+}
+
+void removeFile(const std::string& path)
+{
+    if (unlink(path.c_str()) == 0)
+        std::fprintf(stderr, "%s remove(%s);\n", kTag, path.c_str());
+}
+
+// Positive decimal copy count, else 1: the filter waits for ever on a count it refuses.
+std::string copyCount(const char* text)
+{
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    auto [stop, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc{} || stop != end || value <= 0) {
+        std::fprintf(stderr, "%s copies \"%s\" is no count, sending 1\n", kTag, text);
+        return "1";
+    }
+    return std::to_string(value);
+}
+
+// The job's state on disk and in the hand-off channel, cleaned up on every way out.
+class Job {
+public:
+    Job(std::string spoolDir, std::string copies) : spoolDir_(std::move(spoolDir)), copies_(std::move(copies)) {}
+
+    std::string blackPath(int page) const { return spoolDir_ + "outredelsejbg" + std::to_string(page) + ".jbg"; }
+    std::string redPath(int page) const { return spoolDir_ + "outredjbg" + std::to_string(page) + ".jbg"; }
+    std::string markerPath() const { return spoolDir_ + kMarkerName; }
+
+    bool createMarker()
+    {
+        if (markerMade_)
+            return true;
+        const int fd = open(markerPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd == -1) {
+            std::fprintf(stderr, "ERROR: pagepack: cannot create %s: %s\n", markerPath().c_str(), std::strerror(errno));
+            return false;
+        }
+        close(fd);
+        markerMade_ = true;
+        return true;
+    }
+
+    // Hands a finished page to the filter; the channel is opened with the first page, so a
+    // job that fails before it leaves no channel behind.
+    bool announce(int page)
+    {
+        if (!attached_) {
+            if (initsender(&semid, &shmid, kTag) != 1) {
+                std::fprintf(stderr, "ERROR: pagepack: cannot open the hand-off channel\n");
+                return false;
+            }
+            attached_ = true;
+            if (produce(semid, copies_.c_str(), KIND_COPIES, kTag) != 0)
+                return false;
+        }
+        if (produce(semid, blackPath(page).c_str(), KIND_FILEPATH, kTag) != 0)
+            return false;
+        announced_ = page;
+        return true;
+    }
+
+    // No more pages: the marker goes and the filter learns that the job's pages end here.
+    void finish(bool tellFilter)
+    {
+        if (markerMade_ && unlink(markerPath().c_str()) == 0)
+            markerMade_ = false;
+        if (attached_ && tellFilter)
+            produce(semid, CONVERT_END, KIND_FILEPATH, kTag);
+        if (attached_)
+            unlinkshm();
+        attached_ = false;
+    }
+
+    int announced() const { return announced_; }
+    const std::string& copies() const { return copies_; }
+
+private:
+    std::string spoolDir_;
+    std::string copies_;
+    bool markerMade_ = false;
+    bool attached_ = false;
+    int announced_ = 0;
+};
+
+enum class Outcome { Done, Failed, Cancelled };
+
+Outcome writePage(Job& job, int page, cups_raster_t* raster, const cups_page_header2_t& header,
+                  const JobSettings& settings)
+{
+    const std::string reason = checkPage(header);
+    if (!reason.empty()) {
+        std::fprintf(stderr, "ERROR: pagepack: page %d: %s\n", page, reason.c_str());
+        return Outcome::Failed;
+    }
+    if (!job.createMarker())
+        return Outcome::Failed;
+    const std::string blackPath = job.blackPath(page);
+    const std::string redPath = job.redPath(page);
+    std::FILE* black = std::fopen(blackPath.c_str(), "wb");
+    std::FILE* red = black ? std::fopen(redPath.c_str(), "wb") : nullptr;
+    if (red == nullptr) {
+        std::fprintf(stderr, "ERROR: pagepack: cannot create the page files in the spool directory: %s\n",
+                     std::strerror(errno));
+        if (black != nullptr)
+            std::fclose(black);
+        removeFile(blackPath);
+        return Outcome::Failed;
+    }
+    PageResult result = convertPage(raster, header, settings, black, red, &gCancelled);
+    const bool closed = std::fclose(black) == 0 && std::fclose(red) == 0;
+    if (result == PageResult::Ok && !closed)
+        result = PageResult::WriteFailed;
+    if (result == PageResult::Ok && job.announce(page)) {
+        std::fprintf(stderr, "PAGE: %d %s\n", page, job.copies().c_str());
+        return Outcome::Done;
+    }
+    removeFile(blackPath);
+    removeFile(redPath);
+    if (result == PageResult::Cancelled || gCancelled)
+        return Outcome::Cancelled;
+    if (result == PageResult::Truncated)
+        std::fprintf(stderr, "ERROR: pagepack: page %d: the raster stream ends inside the page\n", page);
+    else if (result == PageResult::WriteFailed)
+        std::fprintf(stderr, "ERROR: pagepack: page %d: cannot write the page files: %s\n", page, std::strerror(errno));
+    else
+        std::fprintf(stderr, "ERROR: pagepack: page %d: cannot hand the page to the filter\n", page);
+    return Outcome::Failed;
+}
+
+}  // namespace
+
+int resolutionChoiceFor(const std::string& resolution, bool waterMark, int isColor, int initial)
+{
+    if (resolution == "600dpi")
+        return 0;
+    if (resolution == "1200dpi")
+        return 1;
+    if (resolution == "300dpi")
+        return waterMark || isColor == 0 ? 0 : 2;
+    if (resolution == "200dpi")
+        return 3;
+    return initial;
+}
+
+// The PPD interface is deprecated in libcups but is what CUPS filters read their queue with.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+bool settingsFromPpd(const char* ppdPath, const char* optionsText, JobSettings* settings)
+{
+    ppd_file_t* ppd = ppdPath ? ppdOpenFile(ppdPath) : nullptr;
+    if (ppd == nullptr)
+        return false;
+    ppdMarkDefaults(ppd);
+    cups_option_t* options = nullptr;
+    const int count = cupsParseOptions(optionsText, 0, &options);
+    cupsMarkOptions(ppd, count, options);
+    cupsFreeOptions(count, options);
+
+    const ppd_size_t* size = ppdPageSize(ppd, nullptr);
+    settings->paperName = size ? size->name : "";
+    const ppd_choice_t* colorMode = ppdFindMarkedChoice(ppd, "ColorMode");
+    int isColor = 1;
+    if (colorMode != nullptr)
+        isColor = std::strcmp(colorMode->choice, "Color") == 0 ? 1 : std::strcmp(colorMode->choice, "Green") == 0 ? 2 : 0;
+    const ppd_choice_t* watermark = ppdFindMarkedChoice(ppd, "WatermarkOptions");
+    const bool waterMark = watermark != nullptr && std::strcmp(watermark->choice, "None") != 0;
+    const ppd_choice_t* resolution = ppdFindMarkedChoice(ppd, "Resolution");
+    settings->resolutionChoice = resolutionChoiceFor(resolution ? resolution->choice : "", waterMark, isColor);
+    settings->color = isColor != 0;
+    ppdClose(ppd);
+    return true;
+}
+#pragma GCC diagnostic pop
+
+JobSettings settingsFromRaster(const cups_page_header2_t& header)
+{
+    JobSettings settings;
+    for (const PaperPoints& paper : kPaperPoints)
+        if (std::fabs(header.PageSize[0] - paper.width) <= kMatchTolerancePt &&
+            std::fabs(header.PageSize[1] - paper.length) <= kMatchTolerancePt)
+            settings.paperName = paper.name;
+    const unsigned dpi = header.HWResolution[0];
+    settings.resolutionChoice = dpi >= 1200 ? 1 : dpi >= 600 ? 0 : dpi >= 300 ? 2 : 3;
+    settings.color = isRgb(header.cupsColorSpace);
+    return settings;
+}
+
+Geometry planeGeometry(const JobSettings& settings, const cups_page_header2_t& header)
+{
+    const int choice = std::clamp(settings.resolutionChoice, 0, 3);
+    Geometry g;
+    g.xdpi = g.ydpi = kChoiceDpi[choice];
+    for (const PaperGeometry& paper : kPapers)
+        if (settings.paperName == paper.name) {
+            g.width = paper.width[choice];
+            g.height = paper.height[choice];
+            return g;
+        }
+    g.width = scaled(header.cupsWidth, g.xdpi, header.HWResolution[0]);
+    g.height = scaled(header.cupsHeight, g.ydpi, header.HWResolution[1]);
+    return g;
+}
+
+std::string checkPage(const cups_page_header2_t& h)
+{
+    if (h.cupsWidth == 0 || h.cupsHeight == 0)
+        return "the page has no pixels";
+    for (unsigned dpi : h.HWResolution)
+        if (dpi < kMinDpi || dpi > kMaxDpi)
+            return "resolution " + std::to_string(h.HWResolution[0]) + "x" + std::to_string(h.HWResolution[1]) +
+                   " dpi is not supported";
+    const bool grey = isGrey(h.cupsColorSpace) && (h.cupsBitsPerPixel == 1 || h.cupsBitsPerPixel == 8) &&
+                      h.cupsBitsPerColor == h.cupsBitsPerPixel;
+    const bool rgb = isRgb(h.cupsColorSpace) && h.cupsBitsPerColor == 8 && h.cupsBitsPerPixel == 24 &&
+                     h.cupsColorOrder == CUPS_ORDER_CHUNKED;
+    if (!grey && !rgb)
+        return "raster colour space " + std::to_string(h.cupsColorSpace) + " at " + std::to_string(h.cupsBitsPerPixel) +
+               " bits per pixel is not supported (grey or 8-bit RGB)";
+    if (static_cast<unsigned long>(h.cupsBytesPerLine) * 8 < static_cast<unsigned long>(h.cupsWidth) * h.cupsBitsPerPixel)
+        return "line length " + std::to_string(h.cupsBytesPerLine) + " is too short for the width";
+    const double widthPt = h.cupsWidth * 72.0 / h.HWResolution[0];
+    const double lengthPt = h.cupsHeight * 72.0 / h.HWResolution[1];
+    if (widthPt > kA4Width + kSizeTolerancePt || lengthPt > kA4Length + kSizeTolerancePt) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the page is %.0fx%.0f points, larger than any paper of the printer (A4 is %.0fx%.0f)",
+                      widthPt, lengthPt, kA4Width, kA4Length);
+        return text;
+    }
+    return "";
+}
+
+PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header, const JobSettings& settings,
+                       std::FILE* black, std::FILE* red, const volatile std::sig_atomic_t* cancelled)
+{
+    const Geometry g = planeGeometry(settings, header);
+    const bool wantRed = settings.color && isRgb(header.cupsColorSpace);
+    jbigplane::PlaneWriter blackPlane(black, g.width, g.height);
+    jbigplane::PlaneWriter redPlane(red, g.width, g.height);
+
+    // Plane column x shows raster column xmap[x]; columns past the raster stay white.
+    std::vector<long> xmap(g.width);
+    for (unsigned long x = 0; x < g.width; ++x) {
+        const unsigned long sx = x * header.HWResolution[0] / g.xdpi;
+        xmap[x] = sx < header.cupsWidth ? static_cast<long>(sx) : -1;
+    }
+    std::vector<unsigned char> row(header.cupsBytesPerLine);
+    std::vector<unsigned char> ink(header.cupsWidth, kNoInk);
+    unsigned long rowsRead = 0;
+    for (unsigned long y = 0; y < g.height; ++y) {
+        if (*cancelled)
+            return PageResult::Cancelled;
+        unsigned char* blackLine = blackPlane.nextLine();
+        unsigned char* redLine = redPlane.nextLine();
+        const unsigned long sy = y * header.HWResolution[1] / g.ydpi;
+        if (sy < header.cupsHeight) {
+            while (rowsRead <= sy) {
+                if (cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine)
+                    return PageResult::Truncated;
+                ++rowsRead;
+            }
+            classifyRow(header, row.data(), wantRed, &ink);
+            for (unsigned long x = 0; x < g.width; ++x) {
+                if (xmap[x] < 0)
+                    break;
+                const unsigned char bit = static_cast<unsigned char>(0x80u >> (x % 8));
+                const unsigned char value = ink[static_cast<std::size_t>(xmap[x])];
+                if (value == kBlackInk)
+                    blackLine[x / 8] |= bit;
+                else if (value == kRedInk)
+                    redLine[x / 8] |= bit;
+            }
+        }
+        blackPlane.commitLine();
+        redPlane.commitLine();
+    }
+    // The rest of a cropped page is read and dropped, so the next page starts in place.
+    for (; rowsRead < header.cupsHeight; ++rowsRead)
+        if (cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine)
+            return PageResult::Truncated;
+    if (!blackPlane.finish() || !redPlane.finish())
+        return PageResult::WriteFailed;
+    return PageResult::Ok;
+}
+
+int run(int argc, char** argv, const std::string& spoolDir)
+{
+    std::setbuf(stderr, nullptr);
+    if (argc < 6 || argc > 7) {
+        std::fputs("Usage: pagepack job-id user title copies options [file]\n", stderr);
+        return 1;
+    }
+    struct sigaction term {};
+    term.sa_handler = onTerm;
+    sigemptyset(&term.sa_mask);
+    sigaction(SIGTERM, &term, nullptr);
+
+    int fd = argc == 7 ? open(argv[6], O_RDONLY | O_CLOEXEC) : 0;
+    if (fd == -1) {
+        std::fprintf(stderr, "ERROR: pagepack: cannot open %s: %s\n", argv[6], std::strerror(errno));
+        return 1;
+    }
+    cups_raster_t* raster = cupsRasterOpenIO(readRaster, &fd, CUPS_RASTER_READ);
+    cups_page_header2_t header{};
+    if (raster == nullptr || !cupsRasterReadHeader2(raster, &header)) {
+        std::fputs("ERROR: pagepack: the job's raster stream holds no page\n", stderr);
+        if (raster != nullptr)
+            cupsRasterClose(raster);
+        if (fd != 0)
+            close(fd);
+        return 1;
+    }
+    JobSettings settings;
+    if (!settingsFromPpd(std::getenv("PPD"), argv[5], &settings)) {
+        std::fprintf(stderr, "%s no PPD, paper and resolution from the raster\n", kTag);
+        settings = settingsFromRaster(header);
+    }
+    std::fprintf(stderr, "%s paper=%s resolutionChoice=%d color=%d\n", kTag, settings.paperName.c_str(),
+                 settings.resolutionChoice, settings.color ? 1 : 0);
+
+    Job job(spoolDir, copyCount(argv[4]));
+    Outcome outcome = Outcome::Done;
+    int page = 1;
+    do {
+        outcome = writePage(job, page, raster, header, settings);
+        ++page;
+    } while (outcome == Outcome::Done && !gCancelled && cupsRasterReadHeader2(raster, &header));
+    if (gCancelled)
+        outcome = Outcome::Cancelled;
+
+    // Pages already handed over are the filter's; the end tells it not to wait for more.
+    job.finish(outcome != Outcome::Cancelled);
+    cupsRasterClose(raster);
+    if (fd != 0)
+        close(fd);
+    switch (outcome) {
+    case Outcome::Done:
+        std::fprintf(stderr, "INFO: pagepack converted %d page(s)\n", job.announced());
+        return 0;
+    case Outcome::Cancelled:
+        std::fprintf(stderr, "INFO: pagepack cancelled after %d page(s)\n", job.announced());
+        return 0;
+    case Outcome::Failed:
+        break;
+    }
+    return 1;
+}
+
+}  // namespace pagepack
