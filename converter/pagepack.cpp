@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -57,7 +58,7 @@ constexpr int kRedMinimum = 128;
 constexpr int kRedMargin = 80;
 constexpr int kDarkBelow = 128;
 
-enum Ink : unsigned char { kNoInk = 0, kBlackInk = 1, kRedInk = 2 };
+enum Ink : unsigned char { kNoInk, kBlackInk, kRedInk };
 
 volatile std::sig_atomic_t gCancelled = 0;
 
@@ -101,27 +102,87 @@ unsigned char classifyRgb(int r, int g, int b, bool color)
     return luma < kDarkBelow ? kBlackInk : kNoInk;
 }
 
-// One raster row to one ink value per source pixel.
-void classifyRow(const cups_page_header2_t& h, const unsigned char* row, bool color, std::vector<unsigned char>* ink)
+void setBit(unsigned char* bits, unsigned long x)
+{
+    bits[x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8));
+}
+
+bool bitAt(const unsigned char* bits, unsigned long x)
+{
+    return (bits[x / 8] >> (7 - x % 8)) & 1;
+}
+
+// True when `count` bytes are all `value`: most of a page is paper, skipped 8 pixels at a time.
+bool allBytes(const unsigned char* p, std::size_t count, unsigned char value)
+{
+    const std::uint64_t pattern = 0x0101010101010101ULL * value;
+    std::size_t i = 0;
+    for (; i + sizeof pattern <= count; i += sizeof pattern) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, sizeof word);
+        if (word != pattern)
+            return false;
+    }
+    for (; i < count; ++i)
+        if (p[i] != value)
+            return false;
+    return true;
+}
+
+// One raster row to packed black and red bits at the raster's resolution (both cleared first).
+void classifyRow(const cups_page_header2_t& h, const unsigned char* row, bool color, unsigned char* black,
+                 unsigned char* red)
 {
     const unsigned width = h.cupsWidth;
-    if (isRgb(h.cupsColorSpace)) {
-        for (unsigned x = 0; x < width; ++x)
-            (*ink)[x] = classifyRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2], color);
-        return;
-    }
+    const std::size_t bytes = jbigplane::bytesPerLine(width);
+    std::memset(black, 0, bytes);
+    std::memset(red, 0, bytes);
     const bool zeroIsWhite = isWhiteIsZero(h.cupsColorSpace);
     if (h.cupsBitsPerPixel == 1) {
-        for (unsigned x = 0; x < width; ++x) {
-            const bool bit = (row[x / 8] >> (7 - x % 8)) & 1;
-            (*ink)[x] = bit == zeroIsWhite ? kBlackInk : kNoInk;
-        }
+        for (std::size_t i = 0; i < bytes; ++i)
+            black[i] = zeroIsWhite ? row[i] : static_cast<unsigned char>(~row[i]);
+        if (width % 8 != 0)
+            black[bytes - 1] &= static_cast<unsigned char>(0xFFu << (8 - width % 8));
         return;
     }
-    for (unsigned x = 0; x < width; ++x) {
-        const bool dark = zeroIsWhite ? row[x] >= kDarkBelow : row[x] < kDarkBelow;
-        (*ink)[x] = dark ? kBlackInk : kNoInk;
+    const unsigned channels = isRgb(h.cupsColorSpace) ? 3 : 1;
+    const unsigned char paper = zeroIsWhite ? 0x00 : 0xFF;
+    if (allBytes(row, static_cast<std::size_t>(width) * channels, paper))
+        return;
+    for (unsigned x0 = 0; x0 < width; x0 += 8) {
+        const unsigned count = std::min(8u, width - x0);
+        const unsigned char* px = row + static_cast<std::size_t>(x0) * channels;
+        if (allBytes(px, static_cast<std::size_t>(count) * channels, paper))
+            continue;
+        for (unsigned i = 0; i < count; ++i, px += channels) {
+            unsigned char ink = kNoInk;
+            if (channels == 3)
+                ink = classifyRgb(px[0], px[1], px[2], color);
+            else if (zeroIsWhite ? px[0] >= kDarkBelow : px[0] < kDarkBelow)
+                ink = kBlackInk;
+            if (ink == kBlackInk)
+                setBit(black, x0 + i);
+            else if (ink == kRedInk)
+                setBit(red, x0 + i);
+        }
     }
+}
+
+// A raster row's bits into a plane line: copied where the resolutions agree (cropped at the
+// line's end), else picked through the column map.
+void placeRow(const unsigned char* source, const std::vector<long>& xmap, bool sameResolution, unsigned long width,
+              std::size_t sourceBytes, unsigned char* line)
+{
+    if (sameResolution) {
+        const std::size_t lineBytes = jbigplane::bytesPerLine(width);
+        std::memcpy(line, source, std::min(sourceBytes, lineBytes));
+        if (sourceBytes >= lineBytes && width % 8 != 0)
+            line[lineBytes - 1] &= static_cast<unsigned char>(0xFFu << (8 - width % 8));
+        return;
+    }
+    for (unsigned long x = 0; x < width && xmap[x] >= 0; ++x)
+        if (bitAt(source, static_cast<unsigned long>(xmap[x])))
+            setBit(line, x);
 }
 
 unsigned long scaled(unsigned long value, unsigned to, unsigned from)
@@ -369,13 +430,16 @@ PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header,
     jbigplane::PlaneWriter redPlane(red, g.width, g.height);
 
     // Plane column x shows raster column xmap[x]; columns past the raster stay white.
+    const bool sameResolution = header.HWResolution[0] == g.xdpi;
     std::vector<long> xmap(g.width);
     for (unsigned long x = 0; x < g.width; ++x) {
         const unsigned long sx = x * header.HWResolution[0] / g.xdpi;
         xmap[x] = sx < header.cupsWidth ? static_cast<long>(sx) : -1;
     }
+    const std::size_t sourceBytes = jbigplane::bytesPerLine(header.cupsWidth);
     std::vector<unsigned char> row(header.cupsBytesPerLine);
-    std::vector<unsigned char> ink(header.cupsWidth, kNoInk);
+    std::vector<unsigned char> blackBits(sourceBytes);
+    std::vector<unsigned char> redBits(sourceBytes);
     unsigned long rowsRead = 0;
     for (unsigned long y = 0; y < g.height; ++y) {
         if (*cancelled)
@@ -384,22 +448,16 @@ PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header,
         unsigned char* redLine = redPlane.nextLine();
         const unsigned long sy = y * header.HWResolution[1] / g.ydpi;
         if (sy < header.cupsHeight) {
-            while (rowsRead <= sy) {
-                if (cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine)
-                    return PageResult::Truncated;
-                ++rowsRead;
+            if (rowsRead <= sy) {
+                while (rowsRead <= sy) {
+                    if (cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine)
+                        return PageResult::Truncated;
+                    ++rowsRead;
+                }
+                classifyRow(header, row.data(), wantRed, blackBits.data(), redBits.data());
             }
-            classifyRow(header, row.data(), wantRed, &ink);
-            for (unsigned long x = 0; x < g.width; ++x) {
-                if (xmap[x] < 0)
-                    break;
-                const unsigned char bit = static_cast<unsigned char>(0x80u >> (x % 8));
-                const unsigned char value = ink[static_cast<std::size_t>(xmap[x])];
-                if (value == kBlackInk)
-                    blackLine[x / 8] |= bit;
-                else if (value == kRedInk)
-                    redLine[x / 8] |= bit;
-            }
+            placeRow(blackBits.data(), xmap, sameResolution, g.width, sourceBytes, blackLine);
+            placeRow(redBits.data(), xmap, sameResolution, g.width, sourceBytes, redLine);
         }
         blackPlane.commitLine();
         redPlane.commitLine();
