@@ -9,6 +9,9 @@ int main(int argc, char* argv[]) {
     debugLog("set buffer of stderr null.");
     std::setbuf(stderr, nullptr);
     debugLog("main() entry.");
+    // Room for a whole raster package with its head and terminator, so that each package
+    // leaves in one write when EndOfCmd flushes it.
+    std::setvbuf(stdout, nullptr, _IOFBF, kStdoutBufferSize);
     installSignalHandlers();
     const int settings = readJobSettings(argc, argv);
     if (settings != kSettingsOk)

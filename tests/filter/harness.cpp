@@ -207,10 +207,12 @@ void runConverter(const Options& o, bool net) {
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-long elapsedMs(std::chrono::steady_clock::time_point since) {
+long elapsedUs(std::chrono::steady_clock::time_point since) {
     return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since).count());
 }
+
+long elapsedMs(std::chrono::steady_clock::time_point since) { return elapsedUs(since) / 1000; }
 
 struct Backend {
     vprinter::Printer printer{vprinter::systemClock()};
@@ -219,8 +221,8 @@ struct Backend {
     int side = -1;  // side channel, harness end
     std::string raw;
     bool saveRaw = false;
-    long firstRasterMs = -1;
-    long lastPageMs = -1;
+    long firstRasterUs = -1;
+    long lastPageUs = -1;
     std::chrono::steady_clock::time_point start;
     std::vector<std::tuple<std::string, std::string, std::string>> arms;
     std::string killAt;
@@ -249,11 +251,11 @@ struct Backend {
         const auto& rec = printer.record();
         for (; seen < rec.size(); ++seen) {
             const vprinter::Command& c = rec[seen];
-            if (c.kind == vprinter::Kind::Raster && firstRasterMs < 0)
-                firstRasterMs = elapsedMs(start);
+            if (c.kind == vprinter::Kind::Raster && firstRasterUs < 0)
+                firstRasterUs = elapsedUs(start);
             const std::string text = c.text();
             if (text == "Event=EndOfPage;")
-                lastPageMs = elapsedMs(start);
+                lastPageUs = elapsedUs(start);
             for (auto& [when, trigger, steps] : arms) {
                 if (!when.empty() && text == when) {
                     addSteps(printer.script(trigger), steps);
@@ -305,8 +307,8 @@ void writeResults(const Options& o, Backend& b, int status, const rusage& usage,
            << "sem=" << (semLeft ? "present" : "absent") << "\n"
            << "shm=" << (shmLeft ? "present" : "absent") << "\n"
            << "elapsed_ms=" << elapsed << "\n"
-           << "first_raster_ms=" << b.firstRasterMs << "\n"
-           << "last_page_ms=" << b.lastPageMs << "\n"
+           << "first_raster_us=" << b.firstRasterUs << "\n"
+           << "last_page_us=" << b.lastPageUs << "\n"
            << "maxrss_kb=" << usage.ru_maxrss << "\n";
     const std::string log = net ? std::string(kBin) + "/net/tb7350dn_print_log" : std::string(kBin) + "/usb/tb7350d_print_log";
     if (fs::exists(log))

@@ -117,6 +117,18 @@ TEST_F(PlaneTransfer, MissingFileFailsBeforeSending) {
     EXPECT_TRUE(link->commands().empty());
 }
 
+TEST(SpoolScan, SelectfileKeepsNamesHoldingJbg) {
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"outredelsejbg1.jbg", 1}, {"outredjbg12.jbg", 1}, {"a.jbg.tmp", 1}, {".jbg", 1},
+        {".", 0}, {"..", 0}, {"pagepack", 0}, {"outredjbg1.JBG", 0}, {"x.jb", 0},
+    };
+    for (const auto& [name, kept] : cases) {
+        dirent entry{};
+        std::snprintf(entry.d_name, sizeof entry.d_name, "%s", name);
+        EXPECT_EQ(selectfile(&entry), kept) << name;
+    }
+}
+
 class ResolutionRule : public FilterTest {
 protected:
     void TearDown() override {

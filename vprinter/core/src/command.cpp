@@ -65,38 +65,46 @@ void Parser::addGarbage(std::vector<Command>& out, std::string_view bytes) const
 }
 
 std::vector<Command> Parser::feed(std::string_view bytes) {
-    buf_.append(bytes);
+    // Whole commands are parsed straight from the caller's bytes; only an unfinished tail is
+    // copied, so raster data is not copied through the buffer on its way.
+    std::string joined;
+    std::string_view in = bytes;
+    if (!buf_.empty()) {
+        joined = std::move(buf_);
+        joined.append(bytes);
+        in = joined;
+    }
+    buf_.clear();
     std::vector<Command> out;
     std::size_t pos = 0;
-    while (pos < buf_.size()) {
-        if (buf_[pos] == kBlank) {
-            std::size_t end = buf_.find_first_not_of(kBlank, pos);
-            if (end == std::string::npos)
-                end = buf_.size();
+    while (pos < in.size()) {
+        if (in[pos] == kBlank) {
+            std::size_t end = in.find_first_not_of(kBlank, pos);
+            if (end == std::string_view::npos)
+                end = in.size();
             Command filler;
             filler.kind = Kind::Filler;
-            filler.raw = buf_.substr(pos, end - pos);
+            filler.raw.assign(in.substr(pos, end - pos));
             out.push_back(std::move(filler));
             pos = end;
             continue;
         }
         std::size_t used = 0;
         Command cmd;
-        const Step step = parseOne(pos, used, cmd);
+        const Step step = parseOne(in.substr(pos), used, cmd);
         if (step == Step::NeedMore)
             break;
         if (step == Step::Bad)
-            addGarbage(out, std::string_view(buf_).substr(pos, used));
+            addGarbage(out, in.substr(pos, used));
         else
             out.push_back(std::move(cmd));
         pos += used;
     }
-    buf_.erase(0, pos);
+    buf_.assign(in.substr(pos));
     return out;
 }
 
-Parser::Step Parser::parseOne(std::size_t start, std::size_t& used, Command& out) const {
-    const std::string_view rest = std::string_view(buf_).substr(start);
+Parser::Step Parser::parseOne(std::string_view rest, std::size_t& used, Command& out) const {
     std::size_t p = 0;
     if (startsWith(rest, kNetPrefix)) {
         out.net = true;

@@ -99,6 +99,8 @@ Reply Printer::replyFor(const Command& cmd) {
 }
 
 void Printer::collectPage(const Command& cmd) {
+    if (pageListeners_.empty())
+        return;  // nobody assembles pages: the planes are not copied
     if (cmd.kind == Kind::Raster) {
         (cmd.isRed() ? page_.red : page_.black) += cmd.value;
         return;

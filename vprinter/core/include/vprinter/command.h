@@ -64,7 +64,7 @@ public:
 
 private:
     enum class Step { Done, NeedMore, Bad };
-    Step parseOne(std::size_t start, std::size_t& used, Command& out) const;
+    Step parseOne(std::string_view rest, std::size_t& used, Command& out) const;
     void addGarbage(std::vector<Command>& out, std::string_view bytes) const;
 
     std::string buf_;

@@ -6,7 +6,8 @@
 //   Printer::on(key, handler)         a command family: the handler gets every command with
 //                                     that key (query or setting) and returns its Reply.
 //   Printer::setFixedLength(key, n)   a setting whose value is n raw bytes ("SetIP" -> 12).
-//   Printer::onPage(listener)         receives each completed page at "Event=EndOfPage;".
+//   Printer::onPage(listener)         receives each completed page at "Event=EndOfPage;"
+//                                     (pages are assembled only while a listener exists).
 //   Clock                             the printer's time; VirtualClock for in-process tests,
 //                                     systemClock() for front-ends (serve.h).
 //
@@ -100,7 +101,8 @@ private:
 // One page as the printer assembles it; delivered at "Event=EndOfPage;".
 struct Page {
     int number = 0;                              // 1, 2, ... within the printer's lifetime
-    std::map<std::string, std::string> settings; // latest value of each setting key of the job
+    std::map<std::string, std::string> settings; // latest value of each setting key since the
+                                                 // last "Event=StartOfJob<n>;"
                                                  // ("Resolution", "MediaSize", "Copies",
                                                  // "RasterObject.Width", ...)
     std::string black;                           // black plane: all its packages' bytes
