@@ -26,6 +26,9 @@ struct Build {
     bool net;
     const char* logName;
 };
+// Test names show the build, not the bytes of the parameter.
+void PrintTo(const Build& build, std::ostream* os) { *os << build.name; }
+
 const Build kUsb = {"usb", VELQOR_FILTER_USB, VELQOR_PPD_USB, false, "tb7350d_print_log"};
 const Build kNet = {"net", VELQOR_FILTER_NET, VELQOR_PPD_NET, true, "tb7350dn_print_log"};
 
