@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +18,19 @@ namespace {
 constexpr const char* kWidthKey = "RasterObject.Width";
 constexpr const char* kHeightKey = "RasterObject.Height";
 
-enum PaletteIndex : unsigned char { kWhite = 0, kBlack = 1, kRed = 2 };
-constexpr int kBitDepth = 2;
+constexpr int kBitDepth = 2;  // palette: 0 white, 1 black, 2 red
 constexpr int kPixelsPerByte = 8 / kBitDepth;
+
+// Each bit of a byte moved to the low bit of its own 2-bit pair, MSB first.
+std::array<std::uint16_t, 256> spreadTable()
+{
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (byte & (1u << bit))
+                table[byte] = static_cast<std::uint16_t>(table[byte] | (1u << (2 * bit)));
+    return table;
+}
 
 std::optional<unsigned long> settingNumber(const Page& page, const char* key)
 {
@@ -104,16 +116,17 @@ bool writePagePng(const std::string& path, const jbigplane::Bitmap& black, const
     png_color palette[3] = {{255, 255, 255}, {0, 0, 0}, {220, 0, 0}};
     png_set_PLTE(png, info, palette, 3);
     png_write_info(png, info);
+    const std::array<std::uint16_t, 256> spread = spreadTable();
     for (unsigned long y = 0; y < black.height; ++y) {
-        std::fill(row.begin(), row.end(), 0);
-        for (unsigned long x = 0; x < black.width; ++x) {
-            unsigned char index = kWhite;
-            if (black.dot(x, y))
-                index = kBlack;
-            else if (hasRed && red.dot(x, y))
-                index = kRed;
-            const auto shift = static_cast<unsigned>((kPixelsPerByte - 1 - static_cast<int>(x % kPixelsPerByte)) * kBitDepth);
-            row[x / kPixelsPerByte] |= static_cast<unsigned char>(index << shift);
+        // Eight dots of each plane become eight 2-bit palette indices: black 01, red 10.
+        const unsigned char* blackBits = black.bits.data() + y * black.bpl;
+        const unsigned char* redBits = hasRed ? red.bits.data() + y * red.bpl : nullptr;
+        for (std::size_t i = 0; i < black.bpl; ++i) {
+            const unsigned redOnly = redBits ? static_cast<unsigned>(redBits[i] & ~blackBits[i]) & 0xFFu : 0u;
+            const unsigned indices = spread[blackBits[i]] | static_cast<unsigned>(spread[redOnly] << 1);
+            row[2 * i] = static_cast<unsigned char>(indices >> 8);
+            if (2 * i + 1 < row.size())
+                row[2 * i + 1] = static_cast<unsigned char>(indices & 0xFFu);
         }
         png_write_row(png, row.data());
     }
@@ -144,10 +157,10 @@ std::string describe(const PageReport& report)
     return text;
 }
 
-PageReport renderPage(const Page& page, const std::string& outDir)
+PageReport renderPage(const Page& page, int number, const std::string& outDir)
 {
     PageReport report;
-    report.number = page.number;
+    report.number = number;
     report.blackBytes = page.black.size();
     report.redBytes = page.red.size();
     if (!planeSize(page, &report.width, &report.height, &report.error))
@@ -168,9 +181,7 @@ PageReport renderPage(const Page& page, const std::string& outDir)
     if (outDir.empty())
         return report;
 
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%04d.png", page.number);
-    const std::string path = outDir + "/" + name;
+    const std::string path = outDir + "/page-" + std::to_string(number) + ".png";
     if (writePagePng(path, black, red, &report.error))
         report.png = path;
     return report;

@@ -37,14 +37,19 @@ struct PageReport {
 std::string describe(const PageReport& report);
 
 // Decodes one page (sizes from its page header, checked against each plane's JBIG header).
-// Writes "page-NNNN.png" into `outDir` when it is not empty.
-PageReport renderPage(const Page& page, const std::string& outDir);
+// Writes it as "page-<number>.png" into `outDir` when that is not empty.
+PageReport renderPage(const Page& page, int number, const std::string& outDir);
 
-// A page listener for Printer::onPage that renders every page and keeps the reports.
+// A page listener for Printer::onPage that renders every page and keeps the reports. Pages
+// are numbered 1, 2, 3, ... over the recorder's life, across printers and connections.
 class PageRecorder {
 public:
     explicit PageRecorder(std::string outDir) : outDir_(std::move(outDir)) {}
-    void operator()(const Page& page) { reports_.push_back(renderPage(page, outDir_)); }
+    const PageReport& operator()(const Page& page)
+    {
+        reports_.push_back(renderPage(page, static_cast<int>(reports_.size()) + 1, outDir_));
+        return reports_.back();
+    }
     const std::vector<PageReport>& reports() const { return reports_; }
 
 private:
