@@ -11,7 +11,8 @@ int main(int argc, char* argv[]) {
     debugLog("main() entry.");
     // Room for a whole raster package with its head and terminator, so that each package
     // leaves in one write when EndOfCmd flushes it.
-    std::setvbuf(stdout, nullptr, _IOFBF, kStdoutBufferSize);
+    static char stdoutBuffer[kStdoutBufferSize];
+    std::setvbuf(stdout, stdoutBuffer, _IOFBF, sizeof stdoutBuffer);
     installSignalHandlers();
     const int settings = readJobSettings(argc, argv);
     if (settings != kSettingsOk)

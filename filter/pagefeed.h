@@ -50,6 +50,7 @@ inline constexpr unsigned kHalfSecond = 500000;
 inline constexpr std::size_t kAnswerSize = 512;
 inline constexpr std::size_t kPackageSize = 32768;
 inline constexpr std::size_t kStdoutBufferSize = 2 * kPackageSize;
+inline constexpr std::size_t kMessageLineSize = 2048;
 inline constexpr int kDrainTimeout = 1;      // s
 inline constexpr int kLockDrainTimeout = 5;  // s
 

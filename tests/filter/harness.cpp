@@ -26,6 +26,7 @@
 //   --kill-after=MS      SIGTERM MS ms after the start
 //   --limit=MS           SIGKILL after MS ms (default 60000)
 //   --save-stream        also write the raw byte stream to stream.bin
+//   --sink               the printer keeps no raster bytes, only their counts
 //   --baseline=FILE      no filter: copy FILE through the same pipe into the same printer
 //   --argc=N             pass only the first N arguments   default 6
 //   --no-ppd             leave PPD unset
@@ -84,6 +85,7 @@ struct Options {
     long killAfterMs = -1;
     long limitMs = 60000;
     bool saveStream = false;
+    bool sink = false;
     std::string baseline;
     int argCount = 6;
     bool noPpd = false;
@@ -126,6 +128,7 @@ Options parse(int argc, char** argv) {
         else if (name == "--kill-after") o.killAfterMs = std::stol(value);
         else if (name == "--limit") o.limitMs = std::stol(value);
         else if (name == "--save-stream") o.saveStream = true;
+        else if (name == "--sink") o.sink = true;
         else if (name == "--baseline") o.baseline = value;
         else if (name == "--argc") o.argCount = std::stoi(value);
         else if (name == "--no-ppd") o.noPpd = true;
@@ -350,6 +353,7 @@ int main(int argc, char** argv) {
     b.saveRaw = o.saveStream;
     b.arms = o.arms;
     b.killAt = o.killAt;
+    b.printer.keepRasterData(!o.sink);
     for (const auto& [trigger, steps] : o.scripts)
         addSteps(b.printer.script(trigger), steps);
 

@@ -185,6 +185,18 @@ TEST(Printer, PageListenerGetsHeaderAndPlanes) {
     EXPECT_EQ(pages[1].settings.at("Copies"), "2");
 }
 
+TEST(Printer, RasterBytesCanBeDroppedKeepingTheirCount) {
+    VirtualClock clock;
+    Printer printer(clock);
+    std::string black;
+    printer.onPage([&](const vprinter::Page& p) { black = p.black; });
+    printer.keepRasterData(false);
+    printer.receive("RasterObject.Data#3=a;b;Event=EndOfPage;");
+    EXPECT_EQ(black, "a;b");
+    EXPECT_EQ(printer.commandTexts(), (Texts{"RasterObject.Data#3=<3 bytes>;", "Event=EndOfPage;"}));
+    EXPECT_TRUE(printer.record()[0].value.empty());
+}
+
 TEST(ServeStream, AnswersOnDescriptorsAndStopsAtEndOfFile) {
     int toPrinter[2], fromPrinter[2];
     ASSERT_EQ(pipe(toPrinter), 0);

@@ -34,7 +34,7 @@ std::string Command::text() const {
     case Kind::Setting:
         return key + "=" + value + ";";
     case Kind::Raster:
-        return key + std::to_string(value.size()) + "=<" + std::to_string(value.size()) + " bytes>;";
+        return key + std::to_string(dataLength) + "=<" + std::to_string(dataLength) + " bytes>;";
     case Kind::Filler:
         return "<filler " + std::to_string(raw.size()) + ">";
     case Kind::Garbage:
@@ -178,6 +178,8 @@ Parser::Step Parser::parseOne(std::string_view rest, std::size_t& used, Command&
         }
     }
     out.value.assign(rest.substr(valueStart, valueEnd - valueStart));
+    if (out.kind == Kind::Raster)
+        out.dataLength = out.value.size();
     used = valueEnd + 1;
     out.raw.assign(rest.substr(0, used));
     return Step::Done;

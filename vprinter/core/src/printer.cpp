@@ -51,6 +51,10 @@ void Printer::receive(std::string_view bytes) {
     for (Command& cmd : parser_.feed(bytes)) {
         record_.push_back(std::move(cmd));
         dispatch(record_.back());
+        if (!keepRasterData_ && record_.back().kind == Kind::Raster) {
+            std::string().swap(record_.back().value);
+            std::string().swap(record_.back().raw);
+        }
     }
 }
 

@@ -37,6 +37,7 @@ struct Command {
     std::string key;        // "Status", "Event", "RasterObject.Data#", ... (no prefix)
     std::string value;      // setting value, raster data; empty for queries
     std::string raw;        // every byte received for this command, prefix included
+    std::size_t dataLength = 0;  // raster packages: the byte count (kept when the bytes are not)
 
     bool isRed() const { return kind == Kind::Raster && key == kRedRasterKey; }
 

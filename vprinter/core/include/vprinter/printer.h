@@ -129,6 +129,9 @@ public:
     void on(const std::string& key, Handler handler) { handlers_[key] = std::move(handler); }
     void setFixedLength(const std::string& key, std::size_t length) { parser_.setFixedLength(key, length); }
     void onPage(PageListener listener) { pageListeners_.push_back(std::move(listener)); }
+    // false: raster packages are recorded with their count (Command::dataLength) but without
+    // their bytes, once the page listeners have seen them; for long jobs and benchmarks.
+    void keepRasterData(bool keep) { keepRasterData_ = keep; }
 
     // Everything received, in order.
     const std::vector<Command>& record() const { return record_; }
@@ -156,6 +159,7 @@ private:
     std::deque<Pending> answers_;
     Page page_;
     int pagesDone_ = 0;
+    bool keepRasterData_ = true;
 };
 
 // The default answers, for tests that state them.
