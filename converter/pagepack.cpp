@@ -34,6 +34,7 @@ constexpr PaperGeometry kPapers[] = {
     {"A4", {4960, 4960, 2480, 1632}, {7016, 7016, 3580, 2268}},
     {"B5", {4300, 4300, 2150, 1408}, {6070, 6070, 3035, 1964}},
 };
+constexpr int kInitialChoice = 2;
 // Planes are drawn at these resolutions; 1200x600 jobs use the 600x600 geometry.
 constexpr unsigned kChoiceDpi[4] = {600, 600, 300, 200};
 
@@ -321,7 +322,7 @@ Outcome writePage(Job& job, int page, cups_raster_t* raster, const cups_page_hea
 
 }  // namespace
 
-int resolutionChoiceFor(const std::string& resolution, bool waterMark, int isColor, int initial)
+int resolutionChoiceFor(const std::string& resolution, bool waterMark, int isColor)
 {
     if (resolution == "600dpi")
         return 0;
@@ -331,7 +332,7 @@ int resolutionChoiceFor(const std::string& resolution, bool waterMark, int isCol
         return waterMark || isColor == 0 ? 0 : 2;
     if (resolution == "200dpi")
         return 3;
-    return initial;
+    return kInitialChoice;
 }
 
 // The PPD interface is deprecated in libcups but is what CUPS filters read their queue with.
@@ -357,7 +358,9 @@ bool settingsFromPpd(const char* ppdPath, const char* optionsText, JobSettings* 
     const ppd_choice_t* watermark = ppdFindMarkedChoice(ppd, "WatermarkOptions");
     const bool waterMark = watermark != nullptr && std::strcmp(watermark->choice, "None") != 0;
     const ppd_choice_t* resolution = ppdFindMarkedChoice(ppd, "Resolution");
-    settings->resolutionChoice = resolutionChoiceFor(resolution ? resolution->choice : "", waterMark, isColor);
+    // Without a Resolution choice the filter takes its rule for a missing resolution, which
+    // comes out as the "300dpi" row.
+    settings->resolutionChoice = resolutionChoiceFor(resolution ? resolution->choice : "300dpi", waterMark, isColor);
     settings->color = isColor != 0;
     ppdClose(ppd);
     return true;

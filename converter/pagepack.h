@@ -21,8 +21,9 @@ struct JobSettings {
 };
 
 // The filter's resolution rule: the printer resolution for the Resolution keyword, the
-// watermark choice and the colour mode (0 black only, 1 colour, 2 "Green").
-int resolutionChoiceFor(const std::string& resolution, bool waterMark, int isColor, int initial = 2);
+// watermark choice and the colour mode (0 black only, 1 colour, 2 "Green"); an unknown
+// keyword keeps the filter's initial 300x300.
+int resolutionChoiceFor(const std::string& resolution, bool waterMark, int isColor);
 
 // From the queue's PPD with its defaults and the job's options marked. False when the PPD
 // cannot be opened.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -49,6 +50,8 @@ TEST(PagepackSettings, PpdDefaultsAndJobOptions)
         "*CloseUI: *ColorMode\n"
         "*OpenUI *WatermarkOptions: PickOne\n*DefaultWatermarkOptions: None\n*WatermarkOptions None: \"\"\n"
         "*WatermarkOptions Secret: \"\"\n*CloseUI: *WatermarkOptions\n";
+    // Without a Resolution option: the filter's rule for a missing resolution ("300dpi" row).
+    const std::string noResolution = ppd.substr(0, ppd.find("*OpenUI *Resolution")) + ppd.substr(ppd.find("*OpenUI *ColorMode"));
     ASSERT_EQ(write(fd, ppd.data(), ppd.size()), static_cast<ssize_t>(ppd.size()));
     close(fd);
 
@@ -70,6 +73,12 @@ TEST(PagepackSettings, PpdDefaultsAndJobOptions)
         EXPECT_EQ(settings.paperName, c.paper) << c.options;
         EXPECT_EQ(settings.resolutionChoice, c.choice) << c.options;
         EXPECT_EQ(settings.color, c.color) << c.options;
+    }
+    std::ofstream(path, std::ios::trunc) << noResolution;
+    for (const auto& [options, choice] : {std::pair{"", 2}, std::pair{"ColorMode=Black", 0}}) {
+        pagepack::JobSettings settings;
+        ASSERT_TRUE(pagepack::settingsFromPpd(path, options, &settings));
+        EXPECT_EQ(settings.resolutionChoice, choice) << "no Resolution option, " << options;
     }
     unlink(path);
     pagepack::JobSettings settings;
