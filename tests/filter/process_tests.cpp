@@ -308,6 +308,21 @@ TEST_P(Builds, SigtermDuringPrinting) {
     EXPECT_EQ(run.spool.size(), 4u);  // both pages' files stay
 }
 
+// A late answer stays in the CUPS back channel; it must not be taken for the answer to a
+// later command.
+TEST_P(Builds, LateAnswerInBackChannelIsDiscarded) {
+    const Build& build = GetParam();
+    JobRun run = runJob(build, "late", {"--pages=1", "--script=Status?=+4500:3004"});
+    EXPECT_TRUE(run.cleanExit());
+    const std::string prefix = build.net ? "NET." : "";
+    ASSERT_GE(run.commands.size(), 26u);
+    EXPECT_EQ(Texts(run.commands.begin() + 21, run.commands.begin() + 26),
+              (Texts{prefix + "Status?", "<filler 7>", "<filler 7>", "<filler 7>", prefix + "Status?"}));
+    EXPECT_TRUE(run.says("discarded 4 stale answer bytes before the command: 3004")) << run.messages;
+    EXPECT_FALSE(run.says("INFO: cover-open"));
+    expectRecord(run, {false, 1, false, false});
+}
+
 TEST_P(Builds, BadInputEndsWithErrorAndSendsNothing) {
     const Build& build = GetParam();
     struct Case {
