@@ -308,6 +308,19 @@ TEST_P(Builds, SigtermDuringPrinting) {
     EXPECT_EQ(run.spool.size(), 4u);  // both pages' files stay
 }
 
+// Blocked on the hand-off semaphores (the converter is still at work and announces nothing):
+// SIGTERM still ends the job at once.
+TEST_P(Builds, SigtermWhileWaitingForTheConverter) {
+    const Build& build = GetParam();
+    const long killAt = build.net ? 7000 : 2500;  // well after page 1, waiting for page 2
+    JobRun run = runJob(build, "blocked", {"--pages=1", "--no-end", "--kill-after=" + std::to_string(killAt)});
+    EXPECT_TRUE(run.cleanExit());
+    EXPECT_TRUE(run.ipcGone());
+    EXPECT_LT(std::stol(run.result.at("elapsed_ms")), killAt + 1000);
+    EXPECT_TRUE(run.says("Send JBIG Data,Package 1"));
+    expectRecord(run, {true, 1, false, true});
+}
+
 // A late answer stays in the CUPS back channel; it must not be taken for the answer to a
 // later command.
 TEST_P(Builds, LateAnswerInBackChannelIsDiscarded) {
