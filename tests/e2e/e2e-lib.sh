@@ -63,6 +63,7 @@ E2E_INSTALL_DIRS="filter converter packaging"
 e2e_install() {
   local build=$1 dir
   E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX") && chmod 755 "$E2E_WORK" || exit 1
+  trap e2e_cleanup EXIT
   E2E_STAGE=$E2E_WORK/stage
   for dir in $E2E_INSTALL_DIRS; do
     if ! DESTDIR=$E2E_STAGE cmake -P "$build/$dir/cmake_install.cmake" >>"$E2E_WORK/install.log" 2>&1; then
@@ -73,7 +74,6 @@ e2e_install() {
   done
   cp -a "$E2E_STAGE/opt/velqor/." /opt/velqor/
   E2E_BIN=/opt/velqor/tb7350dn/bin
-  trap e2e_cleanup EXIT
 }
 
 # The private cupsd on the installed PPDs, MIME files and filter links.

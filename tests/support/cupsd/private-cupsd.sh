@@ -178,6 +178,27 @@ EOT
   ipptool -t "ipp://127.0.0.1:$PCUPSD_PORT/jobs/${1:?job id}" "$t" | sed -n 's/.*job-state (enum) = //p'
 }
 
+# A queue's state as CUPS reports it, on one line:
+#   printer-state=processing printer-state-reasons=cover-open printer-state-message=...
+pcupsd_printer_status() {
+  local t=$PCUPSD_ROOT/run/get-printer.test
+  cat > "$t" <<'EOT'
+{
+  OPERATION Get-Printer-Attributes
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR keyword requested-attributes printer-state,printer-state-reasons,printer-state-message
+  DISPLAY printer-state
+  DISPLAY printer-state-reasons
+  DISPLAY printer-state-message
+}
+EOT
+  ipptool -t "ipp://127.0.0.1:$PCUPSD_PORT/printers/${1:?queue}" "$t" \
+    | sed -n 's/^ *\(printer-state[a-z-]*\) ([^)]*) = /\1=/p' | paste -sd ' '
+}
+
 # Waits until a job has ended (completed, canceled or aborted); fails after SECONDS (default 60).
 pcupsd_wait_job() {
   local id=${1:?job id} secs=${2:-60} i
