@@ -1,8 +1,8 @@
 #!/bin/bash
 # Chain benchmark: lp to job completion through the real private cupsd, the installed chain
-# (pagepack, pagefeed, socket backend) and the virtual printer, for colour A4 pages at 600 dpi:
-# the bundled sample's pages (text, a table, a chart, black and red), rasterised beforehand
-# with CUPS's own gstoraster and the queue's PPD, so the jobs start at the converter. Splits each job into converter, filter and scheduler
+# (CUPS's pdftopdf and gstoraster, pagepack, pagefeed, socket backend) and the virtual
+# printer, for colour A4 pages at 600 dpi: the bundled sample's pages (text, a table, a chart,
+# black and red) as a PDF. Splits each job into converter, filter and scheduler
 # time from cupsd's microsecond log, and runs the baselines in the same run:
 #   - a 1-page job, so (T10 - T1) / 9 is the time a page costs once the job is running;
 #   - a raw job (no filters) of as many bytes as the filter sent, to the same printer: what
@@ -23,11 +23,6 @@ copies=()
 for ((i = 0; i < N / 2; i++)); do copies+=("$SAMPLE"); done
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile="$E2E_WORK/a4-$N.pdf" "${copies[@]}" || exit 1
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dLastPage=1 -sOutputFile="$E2E_WORK/a4-1.pdf" "$SAMPLE" || exit 1
-for pages in 1 "$N"; do
-  PPD=$E2E_STAGE/usr/share/cups/model/TB7350DN_NET.ppd /usr/lib/cups/filter/gstoraster 1 bench bench 1 \
-    "Resolution=600dpi ColorMode=Color" "$E2E_WORK/a4-$pages.pdf" >"$E2E_WORK/a4-$pages.ras" 2>/dev/null || exit 1
-done
-
 # One job: prints "queue pages lp_epoch job_id".
 run_job() {
   local queue=$1 pages=$2 file=$3 t0 id
@@ -46,7 +41,7 @@ stream_bytes() {
   for queue in NET USB; do
     for pages in 1 "$N"; do
       e2e_mark_printer
-      run_job "$queue" "$pages" "$E2E_WORK/a4-$pages.ras"
+      run_job "$queue" "$pages" "$E2E_WORK/a4-$pages.pdf"
       stream_bytes >"$E2E_WORK/sent.$queue.$pages"
     done
   done
@@ -72,7 +67,7 @@ def first(job, pattern):
             return t
     return None
 rows = {}
-print(f"{'queue':5} {'pages':>5} {'total s':>8} {'sched s':>8} {'conv s':>8} {'filter s':>8} {'tail s':>7} {'ppm':>6}  state")
+print(f"{'queue':5} {'pages':>5} {'total s':>8} {'sched s':>8} {'rip s':>6} {'conv s':>7} {'filter s':>8} {'tail s':>7} {'printer s':>9} {'ppm':>6}  state")
 for line in open(jobs):
     queue, pages, t0, job, state = line.split()
     pages, t0 = int(pages), float(t0)
@@ -83,17 +78,26 @@ for line in open(jobs):
     pid = lambda name: next((re.search(r'PID (\d+)', x).group(1) for t, x in ev.get(job, []) if re.search(rf'Started filter .*{name}', x)), None)
     end = lambda p: first(job, rf'^PID {p} .*(exited|stopped|crashed)') if p else None
     pp1, pf1 = end(pid('pagepack')), end(pid('pagefeed'))
+    backend = next((re.search(r'PID (\d+)', x).group(1) for t, x in ev.get(job, []) if x.startswith('Started backend')), None)
+    be1 = end(backend)
     total = done - t0
     first_start = min(started) if started else done
     last_end = max([t for t in (pp1, pf1) if t] or [first_start])
-    sched = (first_start - t0) + (done - last_end)
+    # The socket backend waits for the printer to close; the virtual printer writes the
+    # page pictures first. That is the printer's time, not the scheduler's.
+    printer = be1 - last_end if be1 and be1 > last_end else 0.0
+    sched = (first_start - t0) + (done - last_end) - printer
+    rip0, rip1 = first(job, r'Started filter .*gstoraster'), end(pid('gstoraster'))
+    rip = rip1 - rip0 if rip0 and rip1 else 0.0
     conv = pp1 - pp0 if pp0 and pp1 else 0.0
     filt = pf1 - pf0 if pf0 and pf1 else 0.0
     tail = pf1 - pp1 if pf1 and pp1 else 0.0
     rows[(queue, pages)] = total
-    print(f"{queue:5} {pages:5d} {total:8.2f} {sched:8.2f} {conv:8.2f} {filt:8.2f} {tail:7.2f} {pages * 60 / total:6.1f}  {state}")
-print("\nconv = pagepack's run, filter = pagefeed's run (they overlap), tail = filter after the converter ended,")
-print("sched = lp until the first filter starts + last filter's end until cupsd marks the job done.")
+    print(f"{queue:5} {pages:5d} {total:8.2f} {sched:8.2f} {rip:6.2f} {conv:7.2f} {filt:8.2f} {tail:7.2f} {printer:9.2f} {pages * 60 / total:6.1f}  {state}")
+print("\nrip = gstoraster's run (CUPS's rasteriser), conv = pagepack's run, filter = pagefeed's run; the three")
+print("run side by side as a pipeline. tail = filter after the converter ended,")
+print("printer = last filter's end until the backend ends (the virtual printer writes its PNGs before it closes),")
+print("sched = the rest: lp until the first filter starts + backend's end until cupsd marks the job done.")
 for queue in ('NET', 'USB'):
     if (queue, 1) in rows and (queue, n) in rows:
         per_page = (rows[(queue, n)] - rows[(queue, 1)]) / (n - 1)
