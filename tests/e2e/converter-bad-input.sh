@@ -1,12 +1,15 @@
 #!/bin/bash
 # The installed converter given broken raster, as CUPS would start it: it reports a clear
 # "ERROR:" line, ends with a failure status (not a crash), and leaves no page files, no
-# marker and no hand-off objects behind.
-#   converter-bad-input.sh BUILD_DIR E2E_PAGES
+# marker and no hand-off objects behind. Then the same through CUPS: a job whose second page
+# is cut short prints its first page, the filter ends the job with its record instead of
+# waiting for a page that never comes, CUPS stops the job for the converter's error, and
+# nothing is left behind.
+#   converter-bad-input.sh BUILD_DIR E2E_PAGES VPRINTERD
 set -u
 . "$(dirname "$0")/e2e-lib.sh"
 e2e_isolate "$@"
-BUILD=$1 PAGES=$2
+BUILD=$1 PAGES=$2 VPRINTERD=$3
 e2e_install "$BUILD"
 PPD=$E2E_STAGE/usr/share/cups/model/TB7350DN_NET.ppd
 
@@ -27,4 +30,19 @@ for case in empty truncated oversize; do
   find "$E2E_BIN/tmp/printfiles_n" -mindepth 1 -delete
   ipcrm -S 102 2>/dev/null; ipcrm -M 102 2>/dev/null
 done
+
+e2e_start_cupsd
+e2e_start_printer "$VPRINTERD" --port 0 --out "$E2E_WORK/printer"
+e2e_add_queue TB7350DN_NET TB7350DN_NET || { echo "FAIL: lpadmin"; exit 1; }
+W=2479 H=3508
+"$PAGES" raster "$E2E_WORK/cut.ras" --pages 2 --width $W --height $H --dpi 300 --space rgb --cut 100000
+id=$(pcupsd_submit -d TB7350DN_NET -o Resolution=300dpi "$E2E_WORK/cut.ras")
+check "cut job ends" "pcupsd_wait_job $id 60"
+check "CUPS stopped the job for the converter's error" '[ "$(pcupsd_job_state $id)" = processing-stopped ]'
+check "converter said why" 'e2e_job_log "$id" | grep -q "raster stream ends inside the page"'
+check "first page printed" '"$PAGES" check "$E2E_PRINTER_OUT/page-1.png" --page 1 --width $W --height $H --red yes'
+check "no second page" '[ ! -e "$E2E_PRINTER_OUT/page-2.png" ]'
+check "record of the page sent" 'e2e_last_record "$E2E_BIN/net/tb7350dn_print_log" | head -n 1 | grep -qx "PageNum=1;"'
+check "no files in the spool folder after the job" '[ "$(e2e_spool_files printfiles_n)" = 0 ]'
+check "no hand-off objects after the job" '[ "$(e2e_handoff_objects)" = 0 ]'
 e2e_finish

@@ -199,11 +199,12 @@ EOT
     | sed -n 's/^ *\(printer-state[a-z-]*\) ([^)]*) = /\1=/p' | paste -sd ' '
 }
 
-# Waits until a job has ended (completed, canceled or aborted); fails after SECONDS (default 60).
+# Waits until a job has ended: completed, canceled, aborted, or processing-stopped (what CUPS
+# makes of a job whose filter failed); fails after SECONDS (default 60).
 pcupsd_wait_job() {
   local id=${1:?job id} secs=${2:-60} i
   for ((i = 0; i < secs * 10; i++)); do
-    case $(pcupsd_job_state "$id") in completed|canceled|aborted) return 0 ;; esac
+    case $(pcupsd_job_state "$id") in completed|canceled|aborted|processing-stopped) return 0 ;; esac
     sleep 0.1
   done
   return 1
