@@ -15,6 +15,7 @@
 #     lpadmin -p Q -E -m TB7350DN_NET.ppd -v "socket://127.0.0.1:$port/?snmp=false"
 #     id=$(pcupsd_submit -d Q file.pdf)
 #     pcupsd_wait_job "$id" 60 && pcupsd_job_state "$id"     # completed, canceled, aborted ...
+#     pcupsd_printer_status Q      # printer-state=... printer-state-reasons=... printer-state-message=...
 # pcupsd_start installs an EXIT trap (and INT/TERM traps that exit) calling pcupsd_stop. A
 # script that sets its own EXIT trap afterwards must call pcupsd_stop from it.
 #
@@ -205,16 +206,6 @@ pcupsd_wait_job() {
   local id=${1:?job id} secs=${2:-60} i
   for ((i = 0; i < secs * 10; i++)); do
     case $(pcupsd_job_state "$id") in completed|canceled|aborted|processing-stopped) return 0 ;; esac
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits until a job is processing; fails after SECONDS (default 30).
-pcupsd_wait_processing() {
-  local id=${1:?job id} secs=${2:-30} i
-  for ((i = 0; i < secs * 10; i++)); do
-    [ "$(pcupsd_job_state "$id")" = processing ] && return 0
     sleep 0.1
   done
   return 1
