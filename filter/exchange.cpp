@@ -1,6 +1,7 @@
 // TKL framing and the back-channel exchange, over the printer link.
 #include <cups/sidechannel.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -15,6 +16,9 @@ namespace {
 constexpr std::size_t kCommandBufferSize = 1024;
 constexpr int kMaxStaleReads = 8;
 constexpr char kBlanks[] = "       ";
+// libcups resumes its back-channel wait after a signal, so a long read is taken in slices
+// to notice a SIGTERM within a fraction of a second.
+constexpr double kReadSliceSeconds = 0.2;
 
 // Standard output to the backend, the CUPS side channel for drains, the back channel for answers.
 class CupsLink : public PrinterLink {
@@ -27,7 +31,14 @@ public:
         return cupsSideChannelDoRequest(CUPS_SC_CMD_DRAIN_OUTPUT, data, &datalen, timeoutSeconds);
     }
     long read(char* data, std::size_t length, double timeoutSeconds) override {
-        return static_cast<long>(cupsBackChannelRead(data, length, timeoutSeconds));
+        double left = timeoutSeconds;
+        for (;;) {
+            const double slice = std::min(left, kReadSliceSeconds);
+            const long n = static_cast<long>(cupsBackChannelRead(data, length, slice));
+            left -= slice;
+            if (n > 0 || terminationRequested || left <= 0)
+                return n;
+        }
     }
     void pause(unsigned microseconds) override {
         timespec left{static_cast<time_t>(microseconds / kOneSecond),
