@@ -382,7 +382,7 @@ void NetIpSetTest::setSendsTheNineteenBytesThenCreatesTheQueue_data()
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("gateway");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("spec address") << "192.168.1.100" << "255.255.255.0" << "192.168.1.1"
+    QTest::newRow("example address") << "192.168.1.100" << "255.255.255.0" << "192.168.1.1"
                                   << QByteArray::fromStdString(kAddressBytes);
     // ";" (59) and zero bytes inside the address are sent as they are.
     QTest::newRow("raw ; and zeros") << "10.0.59.1" << "255.0.0.0" << "10.0.0.254"

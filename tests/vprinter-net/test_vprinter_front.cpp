@@ -222,8 +222,8 @@ TEST(ScriptBook, SpecsAndFiles)
 {
     vprinter::ScriptBook book;
     std::string error;
-    ASSERT_TRUE(book.addSpec("Status?=3004,silence,0001@200", &error)) << error;
-    ASSERT_TRUE(book.addSpec("Event=EndOfPage;=0004", &error)) << error;
+    ASSERT_TRUE(book.addEntry("Status?=3004,silence,0001@200", &error)) << error;
+    ASSERT_TRUE(book.addEntry("Event=EndOfPage;=0004", &error)) << error;
     const fs::path dir = freshDir("script");
     std::ofstream(dir / "script") << "# monitor answers hold commas\n\nmonitor? redtopclip:12,redleftclip:3\n";
     ASSERT_TRUE(book.addFile((dir / "script").string(), &error)) << error;
@@ -238,7 +238,7 @@ TEST(ScriptBook, SpecsAndFiles)
     EXPECT_EQ(printer.takeAnswers(vprinter::Millis{200}), "0001") << "the late answer";
 
     for (const char* bad : {"Status?", "=3004", "Status?=", "Status?=3004,", "Status?=0001@x", "Status?=@5"})
-        EXPECT_FALSE(book.addSpec(bad, &error)) << bad;
+        EXPECT_FALSE(book.addEntry(bad, &error)) << bad;
     std::ofstream(dir / "bad") << "Status?\n";
     EXPECT_FALSE(book.addFile((dir / "bad").string(), &error));
     EXPECT_NE(error.find("bad:1: expected"), std::string::npos) << error;
@@ -249,7 +249,7 @@ TEST(ScriptBook, StepsTakenByOneJobAreGoneForTheNext)
 {
     vprinter::ScriptBook book;
     std::string error;
-    ASSERT_TRUE(book.addSpec("Status?=3004,3004,3004", &error));
+    ASSERT_TRUE(book.addEntry("Status?=3004,3004,3004", &error));
     vprinter::VirtualClock clock;
     {
         vprinter::Printer first(clock);

@@ -46,15 +46,15 @@ bool ScriptBook::addStep(const std::string& trigger, const std::string& step, st
     return true;
 }
 
-bool ScriptBook::addSpec(const std::string& spec, std::string* error)
+bool ScriptBook::addEntry(const std::string& entry, std::string* error)
 {
-    const auto eq = spec.rfind('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size()) {
-        *error = "\"" + spec + "\" is no TRIGGER=STEP,...";
+    const auto eq = entry.rfind('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == entry.size()) {
+        *error = "\"" + entry + "\" is no TRIGGER=STEP,...";
         return false;
     }
-    const std::string trigger = spec.substr(0, eq);
-    std::string steps = spec.substr(eq + 1);
+    const std::string trigger = entry.substr(0, eq);
+    std::string steps = entry.substr(eq + 1);
     for (std::size_t start = 0; start <= steps.size();) {
         const auto comma = steps.find(',', start);
         const std::string step = steps.substr(start, comma == std::string::npos ? std::string::npos : comma - start);

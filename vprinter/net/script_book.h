@@ -15,7 +15,7 @@ public:
     // "TRIGGER=STEP,STEP,...", split at the last '='. A STEP is an answer ("3004"), "silence"
     // (no answer), or ANSWER@MS (answered MS milliseconds late). False with a reason when the
     // text is not of that form.
-    bool addSpec(const std::string& spec, std::string* error);
+    bool addEntry(const std::string& entry, std::string* error);
 
     // A script file: one step per line, "TRIGGER STEP" (the step may hold commas and blanks);
     // blank lines and lines starting with '#' are skipped.

@@ -75,7 +75,7 @@ bool parseOptions(int argc, char** argv, Options* options)
             break;
         case 's':
         case 'f':
-            if (!(opt == 's' ? options->script.addSpec(optarg, &error) : options->script.addFile(optarg, &error))) {
+            if (!(opt == 's' ? options->script.addEntry(optarg, &error) : options->script.addFile(optarg, &error))) {
                 std::fprintf(stderr, "vprinterd: %s\n", error.c_str());
                 return false;
             }

@@ -53,13 +53,13 @@ std::string unescape(std::string_view text) {
     return out;
 }
 
-bool scriptAnswer(vprinter::Printer& printer, std::string_view spec) {
+bool scriptAnswer(vprinter::Printer& printer, std::string_view entry) {
     // The trigger itself may hold "=" ("RegisterFinger=Ann;"), so split after "?" or ";" first.
-    const std::size_t end = spec.find_first_of("?;");
-    if (end == std::string_view::npos || end + 1 >= spec.size() || spec[end + 1] != '=')
+    const std::size_t end = entry.find_first_of("?;");
+    if (end == std::string_view::npos || end + 1 >= entry.size() || entry[end + 1] != '=')
         return false;
-    const std::string trigger(spec.substr(0, end + 1));
-    std::string answer(spec.substr(end + 2));
+    const std::string trigger(entry.substr(0, end + 1));
+    std::string answer(entry.substr(end + 2));
     int times = 1;
     if (const std::size_t star = answer.rfind('*'); star != std::string::npos && star + 1 < answer.size() &&
                                                     answer.find_first_not_of("0123456789", star + 1) == std::string::npos) {

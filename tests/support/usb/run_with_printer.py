@@ -92,8 +92,8 @@ def main():
         usb.driver, usb.undetachable = args.driver, args.undetachable
         usb.claim_errno, usb.out_short, usb.zero_reads = args.claim_errno, args.short_write, args.zero_reads
         devices.append(usb)
-    for spec in args.lp:
-        minor, _, printer_args = spec.partition(':')
+    for lp_arg in args.lp:
+        minor, _, printer_args = lp_arg.partition(':')
         devices.append(usbprinter.add_lp_printer(testbed, int(minor), args.frontend, shlex.split(printer_args)))
 
     status = run(private_dev_command(args.program), args.stop_after)
