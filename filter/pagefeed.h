@@ -96,6 +96,9 @@ inline constexpr int kSettingsOk = -1;
 int readJobSettings(int argc, char* argv[]);
 // Job settings from the marked PPD choices, and the resolution rule.
 void deriveJobSettings();
+// The marked page size. libcups names every custom size just "Custom"; it is renamed
+// "Custom.WIDTHxHEIGHT" (points, as the job asked for it) so the page header can tell them apart.
+ppd_size_t* markedPageSize(ppd_file_t* file);
 
 // ---- status.cpp ---------------------------------------------------------------------------
 

@@ -63,7 +63,29 @@ void applyLowResolutionRule(const char* tag) {
     }
 }
 
+// A size in points as a job writes it: two decimals at most, no trailing zeros ("595.28", "600").
+const char* pointsText(char* text, std::size_t capacity, float points) {
+    std::snprintf(text, capacity, "%.2f", static_cast<double>(points));
+    char* end = text + std::strlen(text) - 1;
+    while (*end == '0')
+        *end-- = '\0';
+    if (*end == '.')
+        *end = '\0';
+    return text;
+}
+
 }  // namespace
+
+ppd_size_t* markedPageSize(ppd_file_t* file) {
+    ppd_size_t* marked = ppdPageSize(file, nullptr);
+    if (!marked || std::strcmp(marked->name, "Custom") != 0)
+        return marked;
+    char width[32];
+    char length[32];
+    std::snprintf(marked->name, sizeof marked->name, "Custom.%sx%s", pointsText(width, sizeof width, marked->width),
+                  pointsText(length, sizeof length, marked->length));
+    return marked;
+}
 
 void deriveJobSettings() {
     if (const char* k = markedKeyword("MediaType"))
@@ -167,7 +189,7 @@ int readJobSettings(int argc, char* argv[]) {
     cupsFreeOptions(markCount, markOptions);
 
     debugLog("(FLPTEST)CALL ppdPageSize");
-    size = ppdPageSize(ppd, nullptr);
+    size = markedPageSize(ppd);
     if (!size) {
         statusLine("ERROR: The PPD file %s has no marked page size", ppdPath);
         return 1;

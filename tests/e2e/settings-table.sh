@@ -33,6 +33,7 @@ CASES=(
   "300dpi  Green A4   | StartOfJob2 300x300  na_a4_210x297mm   2480 3580 | -"
   "600dpi  Color B5   | StartOfJob0 600x600  na_b5_182x257mm   4300 6070 | yes"
   "600dpi  Color C16K | StartOfJob0 600x600  na_c16k_195x270mm -    -    | yes"
+  "600dpi  Color Custom.595.28x841.89 | StartOfJob0 600x600 na_c16k_195x270mm - - | yes"
 )
 for c in "${CASES[@]}"; do
   IFS='|' read -r choice sent red <<<"$c"

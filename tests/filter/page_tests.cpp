@@ -178,6 +178,30 @@ TEST_F(ResolutionRule, FromMarkedChoices) {
     }
 }
 
+TEST_F(ResolutionRule, CustomSizeIsNamedByItsDimensions) {
+    // libcups calls every marked custom size "Custom"; the 16K custom size must still be found
+    // (the page header maps that name to the 16K media).
+    const std::pair<const char*, const char*> cases[] = {
+        {"Custom.595.28x841.89", "Custom.595.28x841.89"},
+        {"Custom.300x500", "Custom.300x500"},
+        {"A4", "A4"},
+    };
+    for (const auto& [request, name] : cases) {
+        if (ppd)
+            ppdClose(ppd);
+        ppd = ppdOpenFile(VELQOR_TEST_PPD);
+        ASSERT_NE(ppd, nullptr);
+        ppdMarkDefaults(ppd);
+        cups_option_t* options = nullptr;
+        const int count = cupsAddOption("PageSize", request, 0, &options);
+        cupsMarkOptions(ppd, count, options);
+        cupsFreeOptions(count, options);
+        const ppd_size_t* marked = markedPageSize(ppd);
+        ASSERT_NE(marked, nullptr) << request;
+        EXPECT_STREQ(marked->name, name);
+    }
+}
+
 TEST_F(ResolutionRule, UnknownKeywordKeeps300) {
     ppd = ppdOpenFile(VELQOR_TEST_PPD_ODD_RESOLUTION);
     ASSERT_NE(ppd, nullptr);
