@@ -1,6 +1,7 @@
 #include "pagepack.h"
 
 #include "handoff.h"
+#include "jobformat.h"
 #include "vprinter/jbig_plane.h"
 
 #include <cups/cups.h>
@@ -24,17 +25,6 @@ namespace {
 constexpr const char* kTag = "DEBUG:[VELQOR-TB7350D][pagepack]";
 constexpr const char* kMarkerName = "pagepack";
 
-// Paper geometry the printer expects, by resolution choice (0, 1, 2, 3).
-struct PaperGeometry {
-    const char* name;
-    unsigned long width[4];
-    unsigned long height[4];
-};
-constexpr PaperGeometry kPapers[] = {
-    {"A4", {4960, 4960, 2480, 1632}, {7016, 7016, 3580, 2268}},
-    {"B5", {4300, 4300, 2150, 1408}, {6070, 6070, 3035, 1964}},
-};
-constexpr int kInitialChoice = 2;
 // Planes are drawn at these resolutions; 1200x600 jobs use the 600x600 geometry.
 constexpr unsigned kChoiceDpi[4] = {600, 600, 300, 200};
 
@@ -322,19 +312,6 @@ Outcome writePage(Job& job, int page, cups_raster_t* raster, const cups_page_hea
 
 }  // namespace
 
-int resolutionChoiceFor(const std::string& resolution, bool waterMark, int isColor)
-{
-    if (resolution == "600dpi")
-        return 0;
-    if (resolution == "1200dpi")
-        return 1;
-    if (resolution == "300dpi")
-        return waterMark || isColor == 0 ? 0 : 2;
-    if (resolution == "200dpi")
-        return 3;
-    return kInitialChoice;
-}
-
 // The PPD interface is deprecated in libcups but is what CUPS filters read their queue with.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -352,9 +329,7 @@ bool settingsFromPpd(const char* ppdPath, const char* optionsText, JobSettings* 
     const ppd_size_t* size = ppdPageSize(ppd, nullptr);
     settings->paperName = size ? size->name : "";
     const ppd_choice_t* colorMode = ppdFindMarkedChoice(ppd, "ColorMode");
-    int isColor = 1;
-    if (colorMode != nullptr)
-        isColor = std::strcmp(colorMode->choice, "Color") == 0 ? 1 : std::strcmp(colorMode->choice, "Green") == 0 ? 2 : 0;
+    const int isColor = colorModeOf(colorMode ? colorMode->choice : nullptr);
     const ppd_choice_t* watermark = ppdFindMarkedChoice(ppd, "WatermarkOptions");
     const bool waterMark = watermark != nullptr && std::strcmp(watermark->choice, "None") != 0;
     const ppd_choice_t* resolution = ppdFindMarkedChoice(ppd, "Resolution");
@@ -375,7 +350,10 @@ JobSettings settingsFromRaster(const cups_page_header2_t& header)
             std::fabs(header.PageSize[1] - paper.length) <= kMatchTolerancePt)
             settings.paperName = paper.name;
     const unsigned dpi = header.HWResolution[0];
-    settings.resolutionChoice = dpi >= 1200 ? 1 : dpi >= 600 ? 0 : dpi >= 300 ? 2 : 3;
+    settings.resolutionChoice = dpi >= 1200 ? kResolution1200
+                              : dpi >= 600  ? kResolution600
+                              : dpi >= 300  ? kResolution300
+                                            : kResolution200;
     settings.color = isRgb(header.cupsColorSpace);
     return settings;
 }
@@ -385,12 +363,13 @@ Geometry planeGeometry(const JobSettings& settings, const cups_page_header2_t& h
     const int choice = std::clamp(settings.resolutionChoice, 0, 3);
     Geometry g;
     g.xdpi = g.ydpi = kChoiceDpi[choice];
-    for (const PaperGeometry& paper : kPapers)
-        if (settings.paperName == paper.name) {
-            g.width = paper.width[choice];
-            g.height = paper.height[choice];
-            return g;
-        }
+    int width = 0;
+    int height = 0;
+    if (rasterGeometry(settings.paperName.c_str(), choice, &width, &height)) {
+        g.width = static_cast<unsigned long>(width);
+        g.height = static_cast<unsigned long>(height);
+        return g;
+    }
     g.width = scaled(header.cupsWidth, g.xdpi, header.HWResolution[0]);
     g.height = scaled(header.cupsHeight, g.ydpi, header.HWResolution[1]);
     return g;

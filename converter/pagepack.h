@@ -10,20 +10,17 @@
 #include <cstdio>
 #include <string>
 
+#include "jobformat.h"
+
 namespace pagepack {
 
 // What the filter's page header will announce for the job, derived from the same PPD and
 // options the filter reads.
 struct JobSettings {
     std::string paperName;      // "A4", "B5", "C16K", a custom name, or "" when unknown
-    int resolutionChoice = 2;   // 0 600x600, 1 1200x600, 2 300x300, 3 200x200
+    int resolutionChoice = kInitialResolution;
     bool color = true;          // the job wants a red plane
 };
-
-// The filter's resolution rule: the printer resolution for the Resolution keyword, the
-// watermark choice and the colour mode (0 black only, 1 colour, 2 "Green"); an unknown
-// keyword keeps the filter's initial 300x300.
-int resolutionChoiceFor(const std::string& resolution, bool waterMark, int isColor);
 
 // From the queue's PPD with its defaults and the job's options marked. False when the PPD
 // cannot be opened.

@@ -8,18 +8,6 @@
 
 namespace {
 
-struct Geometry {
-    int a4Width, a4Height, b5Width, b5Height;
-};
-
-// Indexed by resolutionChoice; 1200x600 sends the 600x600 raster.
-constexpr Geometry kGeometry[] = {
-    {4960, 7016, 4300, 6070},  // 0: 600x600
-    {4960, 7016, 4300, 6070},  // 1: 1200x600
-    {2480, 3580, 2150, 3035},  // 2: 300x300
-    {1632, 2268, 1408, 1964},  // 3: 200x200
-};
-
 constexpr const char* kResolutionCommands[] = {
     "Resolution=600x600;", "Resolution=1200x600;", "Resolution=300x300;", "Resolution=200x200;"};
 
@@ -102,23 +90,6 @@ void confirmDeletion(const char* head) {
 }
 
 }  // namespace
-
-bool rasterGeometry(const char* paperName, int choice, int* width, int* height) {
-    if (choice < 0 || choice > 3)
-        return false;
-    const Geometry& g = kGeometry[choice];
-    if (std::strcmp(paperName, "A4") == 0) {
-        *width = g.a4Width;
-        *height = g.a4Height;
-        return true;
-    }
-    if (std::strcmp(paperName, "B5") == 0) {
-        *width = g.b5Width;
-        *height = g.b5Height;
-        return true;
-    }
-    return false;
-}
 
 void StartPageHeader(const char* copies, const char* paperName) {
     statusLine("DEBUG:*************************************\n");

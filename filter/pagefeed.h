@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "jobformat.h"
+
 #ifndef VELQOR_NET_BUILD
 #define VELQOR_NET_BUILD 0
 #endif
@@ -210,7 +212,6 @@ int CheckUnlockPrinter(int cancelAfterUnlock);
 enum class Plane { Black, Red };
 void StartPageHeader(const char* copies, const char* paperName);
 // Width and height of the raster for a paper and resolution; false when the paper has none.
-bool rasterGeometry(const char* paperName, int choice, int* width, int* height);
 // Sends one plane file in packages. Returns 0 complete, -1 the file cannot be opened, -2 any
 // other failure (message written).
 int sendPlane(const char* path, Plane plane);

@@ -21,7 +21,7 @@ int waterMark = 0;
 char ColorMode[64] = "";
 int isColor = 0;
 char resolution[64] = "";
-int resolutionChoice = 2;
+int resolutionChoice = kInitialResolution;
 
 const char* PrinterName = "";
 const char* JobID = "";
@@ -30,11 +30,6 @@ int num_options = 0;
 cups_option_t* options = nullptr;
 
 namespace {
-
-constexpr int kResolution600 = 0;
-constexpr int kResolution1200 = 1;
-constexpr int kResolution300 = 2;
-constexpr int kResolution200 = 3;
 
 void copyText(char* to, std::size_t width, const char* text) {
     std::strncpy(to, text ? text : "", width - 1);
@@ -46,20 +41,26 @@ const char* markedKeyword(const char* option) {
     return choice ? choice->choice : nullptr;
 }
 
-// "300dpi", and a job without a Resolution choice: 300x300 only for colour jobs without a
-// watermark, 600x600 otherwise.
-void applyLowResolutionRule(const char* tag) {
-    if (waterMark == 1) {
-        resolutionChoice = kResolution600;
-        debugLog("Resolution=600x600(%s);", tag);
-    } else if (isColor != 0) {
-        resolutionChoice = kResolution300;
-        debugLog("Resolution=300x300(%s);", tag);
-    } else {
-        resolutionChoice = kResolution600;
-        debugLog("Resolution=300x300(%s);", tag);
-        debugLog("But the color mode is black;");
-        debugLog("so Resolution=600x600(%s);", tag);
+// The debug lines of the resolution rule, for the choice it has made. A job without a
+// Resolution choice is logged as the rule for a missing resolution ("NULL").
+void logResolutionChoice(const char* keyword) {
+    if (keyword && std::strcmp(keyword, "600dpi") == 0) {
+        debugLog("Resolution=600x600;");
+    } else if (keyword && std::strcmp(keyword, "1200dpi") == 0) {
+        debugLog("Resolution=1200x600;");
+    } else if (keyword && std::strcmp(keyword, "200dpi") == 0) {
+        debugLog("Resolution=200x200(else);");
+    } else if (!keyword || std::strcmp(keyword, "300dpi") == 0) {
+        const char* tag = keyword ? "else" : "NULL";
+        if (resolutionChoice == kResolution300) {
+            debugLog("Resolution=300x300(%s);", tag);
+        } else if (waterMark == 1) {
+            debugLog("Resolution=600x600(%s);", tag);
+        } else {
+            debugLog("Resolution=300x300(%s);", tag);
+            debugLog("But the color mode is black;");
+            debugLog("so Resolution=600x600(%s);", tag);
+        }
     }
 }
 
@@ -106,33 +107,19 @@ void deriveJobSettings() {
 
     if (const char* k = markedKeyword("ColorMode")) {
         copyText(ColorMode, sizeof ColorMode, k);
-        isColor = std::strcmp(k, "Color") == 0 ? 1 : std::strcmp(k, "Green") == 0 ? 2 : 0;
     } else {
-        isColor = 1;
         debugLog("ColorMode =NULL");
     }
+    isColor = colorModeOf(markedKeyword("ColorMode"));
 
-    if (const char* k = markedKeyword("Resolution")) {
-        copyText(resolution, sizeof resolution, k);
-        if (std::strcmp(k, "600dpi") == 0) {
-            resolutionChoice = kResolution600;
-            debugLog("Resolution=600x600;");
-        } else if (std::strcmp(k, "1200dpi") == 0) {
-            resolutionChoice = kResolution1200;
-            debugLog("Resolution=1200x600;");
-        } else if (std::strcmp(k, "300dpi") == 0) {
-            applyLowResolutionRule("else");
-        } else if (std::strcmp(k, "200dpi") == 0) {
-            resolutionChoice = kResolution200;
-            debugLog("Resolution=200x200(else);");
-        }
-    } else {
-        // No Resolution choice at all: the filter's rule for a missing resolution, the same
-        // outcome as "300dpi"; the log's resolution field stays an empty text.
-        resolution[0] = '\0';
+    const char* keyword = markedKeyword("Resolution");
+    copyText(resolution, sizeof resolution, keyword);
+    if (!keyword)
         debugLog("resolution = ;");
-        applyLowResolutionRule("NULL");
-    }
+    // No Resolution choice at all: the rule for a missing resolution, the same outcome as
+    // "300dpi"; the log's resolution field stays an empty text.
+    resolutionChoice = resolutionChoiceFor(keyword ? keyword : "300dpi", waterMark == 1, isColor);
+    logResolutionChoice(keyword);
 
     for (const char* option : {"InputSlot", "cupsDarkness", "SupportFingerOptions"}) {
         if (const char* k = markedKeyword(option))

@@ -16,24 +16,6 @@ namespace {
 
 using rasterfixture::Page;
 
-TEST(PagepackSettings, ResolutionRuleMatchesTheFilter)
-{
-    struct Case {
-        const char* resolution;
-        bool waterMark;
-        int isColor;
-        int choice;
-    };
-    const Case cases[] = {
-        {"600dpi", false, 1, 0},  {"1200dpi", false, 0, 1}, {"300dpi", true, 1, 0},  {"300dpi", false, 1, 2},
-        {"300dpi", false, 2, 2},  {"300dpi", false, 0, 0},  {"200dpi", true, 0, 3},  {"150dpi", false, 1, 2},
-        {"", false, 0, 2},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(pagepack::resolutionChoiceFor(c.resolution, c.waterMark, c.isColor), c.choice)
-            << c.resolution << " watermark " << c.waterMark << " isColor " << c.isColor;
-}
-
 TEST(PagepackSettings, PpdDefaultsAndJobOptions)
 {
     char path[] = "/tmp/pagepack-ppd-XXXXXX";
