@@ -23,7 +23,7 @@ for queue in usb:_d.bmp net:_dn.bmp; do
     [ "$size" = "${page#*:}" ] || fail "$file is $size"
     [ "$(field u2 28 2 "$file")" = 1 ] || fail "$file is not 1 bit per pixel"
   done
-  entry=$dest$prefix/share/applications/watermark-${queue%%:*}.desktop
+  entry=$dest$prefix/share/applications/velqor-watermark-${queue%%:*}.desktop
   grep -qx "Exec=$bin/${queue%%:*}/watermark" "$entry" || fail "$entry does not start the ${queue%%:*} build"
 done
 [ -z "$(find "$dest" -name 'WaterMarkd*')" ] || fail "results installed"
