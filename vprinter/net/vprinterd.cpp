@@ -9,16 +9,15 @@
 // job), pages.txt (one line per page) and page-1.png, page-2.png, ...
 #include "script_book.h"
 #include "vprinter/page_image.h"
+#include "vprinter/serve.h"
 
 #include <arpa/inet.h>
 #include <getopt.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +28,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 struct Options {
     int port = 0;
@@ -116,49 +113,13 @@ int boundPort(int fd)
     return ntohs(address.sin_port);
 }
 
-bool writeAll(int fd, const std::string& bytes)
+// Writes each command to the transcript as it arrives, so a watcher sees the job progress.
+void transcribe(vprinter::Printer& printer, std::ofstream& transcript)
 {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Serves one connection until the host half-closes (or the connection fails), writing each
-// command to the transcript as it arrives, so a watcher sees the job progress. Like
-// serve_stream, plus the transcript.
-void serveJob(vprinter::Printer& printer, int fd, std::ofstream& transcript)
-{
-    std::string chunk(kReadChunk, '\0');
-    for (;;) {
-        const vprinter::Millis now = printer.clock().now();
-        if (!writeAll(fd, printer.takeAnswers(now)))
-            return;
-        int timeout = -1;
-        if (std::optional<vprinter::Millis> due = printer.nextAnswerDue())
-            timeout = static_cast<int>(std::max<long long>(0, (*due - now).count()));
-        pollfd pfd{fd, POLLIN, 0};
-        const int ready = poll(&pfd, 1, timeout);
-        if (ready < 0 && errno != EINTR)
-            return;
-        if (ready <= 0)
-            continue;
-        const ssize_t n = read(fd, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        printer.receive(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-        for (const std::string& line : vprinter::texts(printer.record()))
-            transcript << line << '\n';
-        transcript.flush();
-        printer.clearRecord();
-    }
+    for (const std::string& line : vprinter::texts(printer.record()))
+        transcript << line << '\n';
+    transcript.flush();
+    printer.clearRecord();
 }
 
 }  // namespace
@@ -200,7 +161,9 @@ int main(int argc, char** argv)
         std::vector<vprinter::Page> pages;
         printer.onPage([&pages](const vprinter::Page& page) { pages.push_back(page); });
         std::fprintf(stderr, "vprinterd: job %ld connected\n", job);
-        serveJob(printer, fd, transcript);
+        // Served until the host half-closes or the connection fails.
+        vprinter::serve_stream(printer, fd, fd,
+                               [&transcript](vprinter::Printer& p) { transcribe(p, transcript); });
         options.script.keepUnused(printer);
         for (const vprinter::Page& page : pages) {
             const std::string line = vprinter::describe(recorder(page));

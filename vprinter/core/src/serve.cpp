@@ -26,7 +26,7 @@ int writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-int serve_stream(Printer& printer, int in_fd, int out_fd) {
+int serve_stream(Printer& printer, int in_fd, int out_fd, const std::function<void(Printer&)>& afterReceive) {
     std::string chunk(kReadChunk, '\0');
     for (;;) {
         const Millis now = printer.clock().now();
@@ -51,6 +51,8 @@ int serve_stream(Printer& printer, int in_fd, int out_fd) {
         if (n == 0)
             return 0;
         printer.receive(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        if (afterReceive)
+            afterReceive(printer);
     }
 }
 
