@@ -2,6 +2,7 @@
 // in its own IPC and mount namespaces with a tmpfs over /opt, so the host's /opt/velqor and
 // key 102 are never touched.
 #include "handoff.h"
+#include "handoff_test_support.h"
 #include "raster_fixture.h"
 #include "vprinter/jbig_plane.h"
 
@@ -36,25 +37,11 @@ const char* const TAG = "DEBUG:[test]";
 const std::string kUsbSpool = "/opt/velqor/tb7350dn/bin/tmp/printfiles/";
 const std::string kNetSpool = "/opt/velqor/tb7350dn/bin/tmp/printfiles_n/";
 
+// Own IPC namespace, and a tmpfs over /opt (so the spool folders are ours too).
 bool isolated()
 {
-    struct stat self {};
-    struct stat parent {};
     struct statfs opt {};
-    return stat("/proc/self/ns/ipc", &self) == 0 && stat(("/proc/" + std::to_string(getppid()) + "/ns/ipc").c_str(), &parent) == 0 && self.st_ino != parent.st_ino &&
-           statfs("/opt", &opt) == 0 && opt.f_type == kTmpfsMagic;
-}
-
-void removeChannel()
-{
-    if (shm_send_receve != nullptr)
-        unlinkshm();
-    const int set = semget(HANDOFF_KEY, 0, 0);
-    if (set != -1)
-        semctl(set, 0, IPC_RMID);
-    const int seg = shmget(HANDOFF_KEY, 0, 0);
-    if (seg != -1)
-        shmctl(seg, IPC_RMID, nullptr);
+    return handofftest::inPrivateIpcNamespace() && statfs("/opt", &opt) == 0 && opt.f_type == kTmpfsMagic;
 }
 
 bool channelExists()
@@ -170,7 +157,7 @@ protected:
     {
         if (!isolated())
             GTEST_SKIP() << "run under unshare --ipc --mount with a tmpfs over /opt";
-        removeChannel();
+        handofftest::removeHandoffObjects();
         fs::remove_all("/opt/velqor");
         fs::create_directories(kUsbSpool);
         fs::create_directories(kNetSpool);
@@ -178,7 +165,7 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped())
-            removeChannel();
+            handofftest::removeHandoffObjects();
     }
 };
 
@@ -186,7 +173,7 @@ TEST_F(PagepackProcess, ColourJobIsHandedToTheFilterPageByPage)
 {
     for (const auto& [build, spool] : {std::pair{"usb", kUsbSpool}, std::pair{"net", kNetSpool}}) {
         SCOPED_TRACE(build);
-        removeChannel();
+        handofftest::removeHandoffObjects();
         const Outcome run = runOn(build, {a4Colour(), a4Colour()});
         EXPECT_TRUE(run.exitedWith(0)) << run.err;
         EXPECT_NE(run.err.find("PAGE: 1 3\n"), std::string::npos) << run.err;
@@ -209,7 +196,7 @@ TEST_F(PagepackProcess, ColourJobIsHandedToTheFilterPageByPage)
 TEST_F(PagepackProcess, CopyCountIsAlwaysOneTheFilterTakes)
 {
     for (const char* copies : {"0", "x", "-2"}) {
-        removeChannel();
+        handofftest::removeHandoffObjects();
         const Outcome run = runOn("usb", {a4Colour()}, copies);
         EXPECT_TRUE(run.exitedWith(0)) << run.err;
         EXPECT_EQ(receiveJob().front(), "copies=1") << copies;
@@ -242,7 +229,7 @@ TEST_F(PagepackProcess, BadInputEndsWithErrorAndLeavesNothing)
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
         EXPECT_EQ(spoolFiles(kUsbSpool), std::vector<std::string>{});
         EXPECT_FALSE(channelExists());
-        removeChannel();
+        handofftest::removeHandoffObjects();
     }
 }
 

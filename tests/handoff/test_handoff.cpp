@@ -1,6 +1,7 @@
 // The hand-off channel over real System V IPC. Run inside a private IPC namespace
 // (unshare --ipc), so key 102 here is never the host's.
 #include "handoff.h"
+#include "handoff_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,6 @@ namespace {
 
 const char* const TAG = "DEBUG:[test]";
 
-void removeChannelObjects()
-{
-    if (shm_send_receve != nullptr)
-        unlinkshm();
-    const int set = semget(HANDOFF_KEY, 0, 0);
-    if (set != -1)
-        semctl(set, 0, IPC_RMID);
-    const int seg = shmget(HANDOFF_KEY, 0, 0);
-    if (seg != -1)
-        shmctl(seg, IPC_RMID, nullptr);
-}
-
 int semValue(int index)
 {
     return semctl(semid, index, GETVAL);
@@ -57,20 +46,11 @@ std::string received(const char* value)
     return value == nullptr ? std::string("<null>") : std::string(value);
 }
 
-// Key 102 is the host's real channel: only ever touch it in a namespace of our own (the
-// parent, ctest, is in the host's).
-bool inPrivateIpcNamespace()
-{
-    struct stat self {};
-    struct stat parent {};
-    return stat("/proc/self/ns/ipc", &self) == 0 && stat(("/proc/" + std::to_string(getppid()) + "/ns/ipc").c_str(), &parent) == 0 && self.st_ino != parent.st_ino;
-}
-
 class IpcNamespaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!inPrivateIpcNamespace())
+        if (!handofftest::inPrivateIpcNamespace())
             GTEST_SKIP() << "run under unshare --ipc";
     }
 };
@@ -84,19 +64,19 @@ protected:
         IpcNamespaceTest::SetUp();
         if (IsSkipped())
             return;
-        removeChannelObjects();
+        handofftest::removeHandoffObjects();
         ASSERT_EQ(initsender(&semid, &shmid, TAG), 1);
     }
     void TearDown() override
     {
         if (!IsSkipped())
-            removeChannelObjects();
+            handofftest::removeHandoffObjects();
     }
 };
 
 TEST_F(HandoffInit, ReceiverWithoutSetFailsAndCreatesNothing)
 {
-    removeChannelObjects();
+    handofftest::removeHandoffObjects();
     int set = -1;
     int segment = -1;
     testing::internal::CaptureStderr();
@@ -110,7 +90,7 @@ TEST_F(HandoffInit, ReceiverWithoutSetFailsAndCreatesNothing)
 
 TEST_F(HandoffInit, SenderSetsInitialValuesAndReceiverChangesNothing)
 {
-    removeChannelObjects();
+    handofftest::removeHandoffObjects();
     ASSERT_EQ(initsender(&semid, &shmid, TAG), 1);
     const int expected[HANDOFF_NSEMS] = {RING_SLOTS, 0, 1, 1, 0, 1, 0};
     for (int i = 0; i < HANDOFF_NSEMS; ++i)
@@ -124,7 +104,7 @@ TEST_F(HandoffInit, SenderSetsInitialValuesAndReceiverChangesNothing)
     EXPECT_EQ(segment, shmid);
     EXPECT_EQ(semValue(SEM_COPIES_READY), 1);
     EXPECT_EQ(received(consume(set, KIND_COPIES, TAG)), "2");
-    removeChannelObjects();
+    handofftest::removeHandoffObjects();
 }
 
 TEST_F(HandoffChannel, RingUsesSlotsOneToNinetyEightThenZero)
@@ -199,7 +179,7 @@ TEST_F(HandoffChannel, UselessPathReadsEmptyAndStaysInTheRing)
 {
     for (const char* useless : {" ", "0", ""}) {
         SCOPED_TRACE(std::string("path '") + useless + "'");
-        removeChannelObjects();
+        handofftest::removeHandoffObjects();
         ASSERT_EQ(initsender(&semid, &shmid, TAG), 1);
         ASSERT_EQ(produce(semid, useless, KIND_FILEPATH, TAG), 0);
         ASSERT_EQ(produce(semid, pagePath(1).c_str(), KIND_FILEPATH, TAG), 0);
@@ -301,7 +281,7 @@ TEST_F(HandoffChannel, InterruptedWaitsGiveNoValueAndKeepCounts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        removeChannelObjects();
+        handofftest::removeHandoffObjects();
         ASSERT_EQ(initsender(&semid, &shmid, TAG), 1);
         if (c.fillRing) {
             for (int n = 1; n <= RING_SLOTS; ++n)
