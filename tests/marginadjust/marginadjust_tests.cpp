@@ -1,5 +1,6 @@
 // The red-plane margin dialog driven through its real widgets, against the virtual
 // printer on the in-process USB link (virtual time, captured message boxes).
+#include "require_child.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,10 +60,7 @@ struct MarginRig {
     }
     template <typename T>
     T* widget(const char* name) const {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr)
-            qFatal("no widget %s", name);
-        return found;
+        return requireChild<T>(window.get(), name);
     }
     QString status() const { return widget<QLabel>("informationAdmin")->text(); }
     // Chooses a step for one edge ("A4_top", "c16k_left", ...) and presses its "执行".

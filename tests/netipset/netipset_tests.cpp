@@ -1,6 +1,7 @@
 // The network setup window driven through its real widgets: the printer is the virtual
 // printer on an in-process USB link (virtual time), the queue is created by the real
 // lpadmin in a private cupsd (CUPS_SERVER and PCUPSD_ROOT come from the cupsd harness).
+#include "require_child.h"
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -132,10 +133,7 @@ struct NetRig {
     template <typename T>
     T* widget(const char* name) const
     {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr)
-            qFatal("no widget %s", name);
-        return found;
+        return requireChild<T>(window.get(), name);
     }
     QString text(const char* name) const
     {

@@ -2,6 +2,7 @@
 // a scratch directory, virtual sleeps and recorded message boxes. Shared by both builds' tests.
 #pragma once
 
+#include "require_child.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLCDNumber>
@@ -53,10 +54,7 @@ public:
     template <typename W>
     W* child(const char* name) const
     {
-        W* w = finger->findChild<W*>(QString::fromLatin1(name));
-        if (w == nullptr)
-            qFatal("no widget %s", name);
-        return w;
+        return requireChild<W>(finger.get(), name);
     }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }

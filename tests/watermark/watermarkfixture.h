@@ -1,6 +1,7 @@
 #ifndef VELQOR_TESTS_WATERMARK_FIXTURE_H
 #define VELQOR_TESTS_WATERMARK_FIXTURE_H
 
+#include "require_child.h"
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QFile>
@@ -110,10 +111,7 @@ struct WaterMarkFixture {
     template <class Widget>
     Widget *child(const char *name) const
     {
-        auto *widget = window->findChild<Widget *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
+        return requireChild<Widget>(window.get(), name);
     }
 
     // Moves a slider the way a drag does (keyboard and page clicks do not reach the window).
