@@ -40,13 +40,13 @@ constexpr int kFirstStepOwnPosition = 0;
 constexpr int kFirstStepOtherTemplate = 25;
 constexpr int kStepIncrement = 5;
 
-const char *const kStatusEnterText = "请输入水印文字";
-const char *const kStatusProgramError = "水印程序出错";
-const char *const kStatusNotLoaded = "图片未载入";
-const char *const kStatusPreview = "预览水印";
-const char *const kStatusGenerated = "水印生成成功！";
-const char *const kStatusGenerateFailed = "水印生成失败";
-const char *const kAngleLabel = "偏转 %1 度";
+const char *const kStatusEnterText = QT_TRANSLATE_NOOP("waterMark", "请输入水印文字");
+const char *const kStatusProgramError = QT_TRANSLATE_NOOP("waterMark", "水印程序出错");
+const char *const kStatusNotLoaded = QT_TRANSLATE_NOOP("waterMark", "图片未载入");
+const char *const kStatusPreview = QT_TRANSLATE_NOOP("waterMark", "预览水印");
+const char *const kStatusGenerated = QT_TRANSLATE_NOOP("waterMark", "水印生成成功！");
+const char *const kStatusGenerateFailed = QT_TRANSLATE_NOOP("waterMark", "水印生成失败");
+const char *const kAngleLabel = QT_TRANSLATE_NOOP("waterMark", "偏转 %1 度");
 const char *const kDotTexture = ":/new/prefix1/dot.png";
 
 QImage loadTemplate(const QString &path)
