@@ -67,7 +67,7 @@ private slots:
         language::switchTo(kProgram, true);
         QCOMPARE(language::withChinese(language::visibleTexts(rig.finger.get(), dynamic)), QStringList());
         QCOMPARE(language::withChinese(language::visibleTexts(password)), QStringList());
-        QCOMPARE(rig.tabs()->tabText(0), QStringLiteral("Administrator"));
+        QCOMPARE(rig.tabs()->tabText(0), QStringLiteral("Admin"));
         language::switchTo(kProgram, false);
         QCOMPARE(rig.tabs()->tabText(0), QStringLiteral("管理员"));
         QCOMPARE(password->windowTitle(), QStringLiteral("修改密码"));

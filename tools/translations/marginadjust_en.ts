@@ -45,7 +45,7 @@
     </message>
     <message>
         <source>状态：</source>
-        <translation>Status:</translation>
+        <translation>State</translation>
     </message>
     <message>
         <source>查找打印机失败，请检查打印机USB连接状况</source>

@@ -17,15 +17,15 @@
     </message>
     <message>
         <source>IP地址</source>
-        <translation>IP address</translation>
+        <translation>IP</translation>
     </message>
     <message>
         <source>子网掩码</source>
-        <translation>Subnet mask</translation>
+        <translation>Mask</translation>
     </message>
     <message>
         <source>默认网关</source>
-        <translation>Default gateway</translation>
+        <translation>Gateway</translation>
     </message>
     <message>
         <source>网络打印机IP设置</source>
@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>添加网络打印机</source>
-        <translation>Add network printer</translation>
+        <translation>Add printer</translation>
     </message>
     <message>
         <source>取消</source>

@@ -13,11 +13,11 @@
     </message>
     <message>
         <source>管理员</source>
-        <translation>Administrator</translation>
+        <translation>Admin</translation>
     </message>
     <message>
         <source>管理员密码</source>
-        <translation>Administrator password</translation>
+        <translation>Password</translation>
     </message>
     <message>
         <source>重新链接打印机</source>
@@ -29,11 +29,11 @@
     </message>
     <message>
         <source>修改密码</source>
-        <translation>Change password</translation>
+        <translation>Set password</translation>
     </message>
     <message>
         <source>注册指纹</source>
-        <translation>Register fingerprint</translation>
+        <translation>Register</translation>
     </message>
     <message>
         <source>姓名</source>
@@ -41,11 +41,11 @@
     </message>
     <message>
         <source>现有指纹</source>
-        <translation>Stored fingerprints</translation>
+        <translation>Stored</translation>
     </message>
     <message>
         <source>已存指纹</source>
-        <translation>Stored fingerprints</translation>
+        <translation>Stored</translation>
     </message>
     <message>
         <source>注册</source>
@@ -61,7 +61,7 @@
     </message>
     <message>
         <source>删除指纹</source>
-        <translation>Delete fingerprints</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>删除</source>
@@ -73,15 +73,15 @@
     </message>
     <message>
         <source>指纹打印开关</source>
-        <translation>Fingerprint release</translation>
+        <translation>Release</translation>
     </message>
     <message>
         <source>开启指纹功能</source>
-        <translation>Turn fingerprint release on</translation>
+        <translation>Release on</translation>
     </message>
     <message>
         <source>关闭指纹功能</source>
-        <translation>Turn fingerprint release off</translation>
+        <translation>Release off</translation>
     </message>
     <message>
         <source>打印机链接异常！</source>
@@ -380,7 +380,7 @@
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; color:#ff0000;&quot;&gt;管理员密码修改&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; color:#ff0000;&quot;&gt;Change administrator password&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-size:14pt; color:#ff0000;"&gt;Admin password&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>确定</source>
@@ -392,11 +392,11 @@
     </message>
     <message>
         <source>请输入新密码</source>
-        <translation>New password</translation>
+        <translation>Password</translation>
     </message>
     <message>
         <source>请确认新密码</source>
-        <translation>Confirm new password</translation>
+        <translation>Confirm</translation>
     </message>
     <message>
         <source>输入密码为空!</source>
