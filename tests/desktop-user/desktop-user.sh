@@ -3,9 +3,11 @@
 # /opt/velqor, /usr/lib under a throw-away overlay, so that the host's /usr/lib/qiro is
 # neither seen nor made):
 #   1. a fresh system without /usr/lib/qiro: root's first login in releaseadmin-lp makes it;
-#   2. the product installed (cmake --install, staged, then copied in): a member of lpadmin
-#      logs in, changes the password and writes the watermark results; a user outside the
-#      group gets each tool's message and changes no file.
+#   2. the product installed (cmake --install, staged, then copied in) and a private cupsd that,
+#      as Debian's, lets only lpadmin change queues: a member of lpadmin logs in, changes the
+#      password, writes the watermark results, sets a margin and creates the network queue; a
+#      user outside the group gets each tool's message and changes no file and no queue.
+# The two users exist only in this namespace (copies of /etc/passwd and /etc/group).
 #   desktop-user.sh BUILD_DIR TST_DESKTOP_USER TST_DESKTOP_USER_LP
 set -u
 [ "$(id -u)" = 0 ] || { echo "SKIP: needs root (namespaces, other users)"; exit 77; }
@@ -13,6 +15,7 @@ if [ -z "${DESKTOP_USER_ISOLATED:-}" ]; then
   DESKTOP_USER_ISOLATED=1 exec unshare --ipc --mount --propagation private bash "$0" "$@"
 fi
 build=$1 tst=$2 tst_lp=$3
+. "$(dirname "$0")/../support/cupsd/private-cupsd.sh"
 bin=/opt/velqor/tb7350dn/bin
 member=4242 outsider=4243
 lpadmin_gid=$(getent group lpadmin | cut -d: -f3)
@@ -29,8 +32,14 @@ owner_mode() { stat -c '%U:%G %a' "$1"; }
 
 # Everything the test writes lives in a tmpfs that ends with the namespace.
 work=$(mktemp -d "${TMPDIR:-/tmp}/desktop-user.XXXXXX") || exit 1
-trap 'umount -R /usr/lib "$work" 2>/dev/null; rmdir "$work"' EXIT
+cleanup() {
+  pcupsd_stop
+  umount -R /usr/lib "$work" 2>/dev/null
+  rmdir "$work"
+}
+trap cleanup EXIT
 mount -t tmpfs -o mode=0755 desktop-user "$work" || exit 1
+export TMPDIR=$work
 if [ -d /opt/velqor ]; then
   mount -t tmpfs -o mode=0755 desktop-user-velqor /opt/velqor || exit 1
 else
@@ -43,6 +52,15 @@ rm -rf /usr/lib/qiro
 cp "$tst" "$tst_lp" "$work/bin/" && chmod 755 "$work/bin" "$work"/bin/* || exit 1
 tst=$work/bin/$(basename "$tst") tst_lp=$work/bin/$(basename "$tst_lp")
 
+# The users, for CUPS to tell who asks.
+cp /etc/passwd /etc/group "$work/" || exit 1
+for uid in $member $outsider; do
+  echo "velqor-$uid:x:$uid:$uid::/nonexistent:/usr/sbin/nologin" >>"$work/passwd"
+  echo "velqor-$uid:x:$uid:" >>"$work/group"
+done
+sed -i "s/^\(lpadmin:[^:]*:[^:]*:\)\(.\+\)$/\1\2,velqor-$member/; s/^\(lpadmin:[^:]*:[^:]*:\)$/\1velqor-$member/" "$work/group"
+mount --bind "$work/passwd" /etc/passwd && mount --bind "$work/group" /etc/group || exit 1
+
 # as ROLE UID [GROUP] -- PROGRAM: the program with the user's own home and the offscreen platform.
 as() {
   local role=$1 uid=$2 groups=--clear-groups
@@ -52,7 +70,7 @@ as() {
   mkdir -p "$work/home-$uid" && chown "$uid:$uid" "$work/home-$uid" && chmod 700 "$work/home-$uid"
   setpriv --reuid="$uid" --regid="$uid" "$groups" \
     env -i PATH=/usr/bin:/bin HOME="$work/home-$uid" XDG_RUNTIME_DIR="$work/home-$uid" \
-    QT_QPA_PLATFORM=offscreen VELQOR_DESKTOP_USER="$role" "$@" >"$work/out" 2>&1
+    CUPS_SERVER="${CUPS_SERVER:-}" QT_QPA_PLATFORM=offscreen VELQOR_DESKTOP_USER="$role" "$@" >"$work/out" 2>&1
   local status=$?
   [ "$status" = 0 ] || cat "$work/out"; grep Totals "$work/out" >&2
   return "$status"
@@ -78,13 +96,19 @@ state() {
   for f in $passwords $results; do printf '%s %s %s\n' "$f" "$(owner_mode "$f")" "$(md5sum <"$f")"; done
 }
 
+PCUPSD_ADMIN_GROUP=lpadmin pcupsd_start || exit 1
+trap cleanup EXIT
+queue_exists() { lpstat -p TB7350DN_NET >/dev/null 2>&1; }
+
 state >"$work/installed"
 check "outsider: bulk tools end in their messages" 'as outsider $outsider -- "$tst"'
 check "outsider: releaseadmin-lp ends in its message" 'as outsider $outsider -- "$tst_lp"'
 check "outsider: no file changed" 'state | diff "$work/installed" -'
+check "outsider: no queue" '! queue_exists'
 
 check "member: bulk tools do their whole job" 'as member $member $lpadmin_gid -- "$tst"'
 check "member: releaseadmin-lp does its whole job" 'as member $member $lpadmin_gid -- "$tst_lp"'
+check "member: the network queue exists" 'queue_exists'
 for f in $passwords; do
   check "member stored the new password in $f, owner and mode kept" \
     '[ "$(cat "$f")" = YWJjZA== ] && [ "$(owner_mode "$f")" = "root:lpadmin 660" ]'

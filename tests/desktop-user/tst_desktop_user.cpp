@@ -18,6 +18,7 @@
 #include "virtual_usb.h"
 #ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
 #include "marginadjustment.h"
+#include "netipset.h"
 #include "vprinter/margin.h"
 #include "watermark.h"
 #endif
@@ -56,6 +57,7 @@ private slots:
     void watermarkWritesItsResults_data();
     void watermarkWritesItsResults();
     void marginadjustSetsAnOffset();
+    void netipsetCreatesTheQueue();
 #endif
 };
 
@@ -123,6 +125,29 @@ void DesktopUserTest::marginadjustSetsAnOffset()
     requireChild<QComboBox>(&window, "red_A4_top")->setCurrentIndex(3);
     QTest::mouseClick(requireChild<QPushButton>(&window, "btn_red_A4_top"), Qt::LeftButton);
     QCOMPARE(requireChild<QLabel>(&window, "informationAdmin")->text(), QStringLiteral("设置A4红色顶边距成功！"));
+}
+
+// lpadmin, run by the tool, creates the queue for a member; CUPS refuses an outsider, and the
+// status line says so. The restart is left out: a user cannot restart CUPS, and the test must
+// not reach the system's.
+void DesktopUserTest::netipsetCreatesTheQueue()
+{
+    usbtest::VirtualPrinter vp;
+    usbtest::InstalledSeams seams{vp};
+    vp.faults.initResult = 252;  // no printer on USB: the queue is added by address
+    netIpSet window(nullptr);
+    window.queueCommands.restartProgram = QStringLiteral("/bin/true");
+    window.show();
+    requireChild<QLineEdit>(&window, "netIp")->setText(QStringLiteral("10.1.2.3"));
+    requireChild<QPushButton>(&window, "addPrinter")->click();
+    const QString status = requireChild<QLabel>(&window, "informationAdmin")->text();
+    if (role() == QLatin1String("member")) {
+        QCOMPARE(status, QStringLiteral("添加网络打印机成功！"));
+        QVERIFY(!window.isVisible());
+    } else {
+        QVERIFY2(status.startsWith(QStringLiteral("添加网络打印机失败：")), qPrintable(status));
+        QVERIFY(window.isVisible());
+    }
 }
 #endif
 
