@@ -34,7 +34,8 @@ inline constexpr bool kDeviceFileBuild = false;
 inline constexpr const char* kProgramName = "releaseadmin";
 inline const QString kPasswordDirectory = QStringLiteral("/opt/velqor/tb7350dn/bin/usb/.ad");
 inline const QString kPasswordPath = QStringLiteral("/opt/velqor/tb7350dn/bin/usb/.ad/.ppds_d");
-inline constexpr mode_t kPasswordFileMode = 0666;
+// Never writable by others: anyone could set the administrator password.
+inline constexpr mode_t kPasswordFileMode = 0660;
 inline constexpr const char* kPrinterNotReady = QT_TRANSLATE_NOOP("Finger", "打印机USB连接异常！");
 inline constexpr const char* kRegistrationAccepted = QT_TRANSLATE_NOOP("Finger", "请放手指!");
 inline QString deleteOneQuestion(const QString&)
@@ -47,8 +48,8 @@ inline QString decode(const QByteArray& bytes)
 }
 #endif
 
-// The directory is made owner-only in both builds, as it always was.
-inline constexpr mode_t kPasswordDirectoryMode = 0600;
+// The folder is closed to others in both builds; it must be searchable to reach the file.
+inline constexpr mode_t kPasswordDirectoryMode = 0750;
 
 // Bytes up to the first zero byte, as text of this build.
 inline QString decodeUpToZero(const QByteArray& bytes)
