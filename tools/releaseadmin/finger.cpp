@@ -55,7 +55,6 @@ const QByteArray kDeleteAccepted = "6180";
 const QByteArray kLiftFinger = "6244";
 const QByteArray kModuleError = "6245";
 
-
 constexpr qsizetype kNameListHeader = 5;  // response code and one separator byte
 constexpr qsizetype kMaxNameLength = 20;
 constexpr int kRefreshAttempts = 10;

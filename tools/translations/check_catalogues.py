@@ -2,7 +2,7 @@
 """Checks the tools' English catalogues from the files themselves: every entry finished and
 current (no unfinished, obsolete or vanished ones), its English free of Chinese characters and
 carrying the same %1..%9 placeholders as its Chinese source.
-   check_catalogues.py CATALOGUE...      (run in the folder of the <catalogue>_en.ts files)"""
+   check_catalogues.py FILE.ts..."""
 import re
 import sys
 import xml.etree.ElementTree as ET
@@ -34,8 +34,8 @@ def faults(path):
                 yield f'{where}: placeholders differ in {english!r}'
 
 
-def main(catalogues):
-    found = [fault for catalogue in catalogues for fault in faults(f'{catalogue}_en.ts')]
+def main(paths):
+    found = [fault for path in paths for fault in faults(path)]
     for fault in found:
         print(fault)
     return 1 if found else 0
