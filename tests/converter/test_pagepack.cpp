@@ -207,6 +207,22 @@ Ink inkAt(const Converted& c, unsigned long x, unsigned long y)
     return b ? Ink::Black : r ? Ink::Red : Ink::None;
 }
 
+// The ink a patch around (x, y) prints: halftoned patches hold dots of their plane, not a dot
+// at every pixel. Red wins where both inks are present (dark red is red dots among black).
+Ink patchInk(const Converted& c, unsigned long x, unsigned long y)
+{
+    constexpr unsigned long kHalf = 8;  // one screen cell each side
+    bool black = false;
+    bool red = false;
+    for (unsigned long py = y - std::min(y, kHalf); py < std::min(c.black.height, y + kHalf); ++py)
+        for (unsigned long px = x - std::min(x, kHalf); px < std::min(c.black.width, x + kHalf); ++px) {
+            const Ink ink = inkAt(c, px, py);
+            black = black || ink == Ink::Black;
+            red = red || ink == Ink::Red;
+        }
+    return red ? Ink::Red : black ? Ink::Black : Ink::None;
+}
+
 // Probe points of the test picture, as fractions of the raster page.
 struct Probe {
     const char* what;
@@ -261,7 +277,7 @@ TEST(PagepackConvert, PagesRoundTripThroughJbig)
             const unsigned long y = sy * out.geometry.ydpi / c.ydpi;
             ASSERT_LT(x, out.black.width);
             ASSERT_LT(y, out.black.height);
-            EXPECT_EQ(inkAt(out, x, y), colorJob ? p.colorJob : p.blackJob) << p.what << " at " << x << "," << y;
+            EXPECT_EQ(patchInk(out, x, y), colorJob ? p.colorJob : p.blackJob) << p.what << " at " << x << "," << y;
         }
         // Beyond the raster (padding) the plane stays white.
         for (unsigned long y = 0; y < out.black.height; y += 97)
