@@ -401,6 +401,8 @@ PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header,
 
 Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane)
 {
+    if (!settings.watermark)
+        return {};
     const std::optional<WatermarkFile> file = watermarkFileFor(place, settings.paperName, settings.resolutionChoice);
     if (!file) {
         std::fprintf(stderr, "WARNING: pagepack: there is no watermark for paper %s, printing without it\n",
@@ -452,7 +454,7 @@ int run(int argc, char** argv, const std::string& spoolDir, const WatermarkPlace
                  settings.watermark ? 1 : 0, static_cast<int>(settings.darkness));
     // A watermark that cannot be used is warned about once; the job prints without it.
     Watermark watermark;
-    if (settings.watermark && checkPage(header).empty())
+    if (checkPage(header).empty())
         watermark = jobWatermark(settings, watermarks, planeGeometry(settings, header));
 
     Job job(spoolDir, copyCount(argv[4]));

@@ -58,8 +58,9 @@ PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header,
                        std::FILE* black, std::FILE* red, const volatile std::sig_atomic_t* cancelled,
                        const Watermark* watermark = nullptr);
 
-// The job's watermark at the plane size of its first page: empty (after a "WARNING:" line
-// that names the file) when the paper has no result file or the file cannot be used.
+// The job's watermark at the plane size of its first page: empty for "None", and empty after a
+// "WARNING:" line that names the file when the paper has no result file or the file cannot be
+// used.
 Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane);
 
 // The whole filter: CUPS arguments, raster from standard input or argv[6]. `spoolDir` ends

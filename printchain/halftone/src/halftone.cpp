@@ -13,15 +13,27 @@ namespace {
 
 constexpr int kCell = 8;
 
-// Gamma of the Light and Dark tone curves: at 50 % grey Light prints 35 %, Dark 63 %.
+// The Normal tone curve at 0 %, 10 %, ... 100 % ink, in thousandths: a laser engine's dots
+// spread (dot gain), so mid-tones print a little lighter than the document asks, by at most 4 %
+// (about half as much lighter as Ghostscript's own 1-bit screen renders them).
+constexpr int kNormalCurve[11] = {0, 81, 178, 275, 372, 469, 566, 662, 760, 872, 1000};
+// Gamma of Light and Dark on top of Normal: at 50 % grey Light prints 32 %, Dark 60 %.
 constexpr double kLightGamma = 1.5;
 constexpr double kDarkGamma = 1 / 1.5;
 
+double normalCurve(double ink)
+{
+    const double at = ink * 10;
+    const int knot = std::min(9, static_cast<int>(at));
+    const double share = at - knot;
+    return (kNormalCurve[knot] * (1 - share) + kNormalCurve[knot + 1] * share) / 1000;
+}
+
 using Screen = std::array<std::array<unsigned char, kCell>, kCell>;
 
-// Round dots centred on the cell's corners and its middle (a 45-degree screen): every pixel
-// belongs to its nearest centre, the nearest fill first, and the two dots take turns, so each
-// level adds one pixel and a dot grows round until it meets its neighbours.
+// Round dots centred on the cell's corners and its middle (a 45-degree screen): pixels fill in
+// the order of their distance to the nearest centre, so each level adds one pixel and the dots
+// grow round until they meet their neighbours.
 Screen makeScreen()
 {
     struct Spot {
@@ -49,13 +61,13 @@ Screen makeScreen()
             return a.distance < b.distance;
         return a.dot < b.dot;
     });
-    // Interleave the two dots: the n-th pixel of dot 0 and of dot 1 take ranks 2n and 2n+1.
+    // Equal distances alternate between the dots, so both grow together.
     Screen screen{};
-    int taken[2] = {0, 0};
+    int rank = 0;
     for (const Spot& spot : spots) {
-        const int rank = 2 * taken[spot.dot]++ + spot.dot;
         screen[static_cast<std::size_t>(spot.y)][static_cast<std::size_t>(spot.x)] =
             static_cast<unsigned char>((rank * 255 + 127) / (kCell * kCell));
+        ++rank;
     }
     return screen;
 }
@@ -117,7 +129,8 @@ Halftoner::Halftoner(PixelFormat format, Darkness darkness, bool withRed) : form
 {
     const double gamma = darkness == Darkness::Light ? kLightGamma : darkness == Darkness::Dark ? kDarkGamma : 1.0;
     for (int v = 0; v < 256; ++v)
-        curve_[static_cast<std::size_t>(v)] = static_cast<unsigned char>(std::lround(255 * std::pow(v / 255.0, gamma)));
+        curve_[static_cast<std::size_t>(v)] =
+            static_cast<unsigned char>(std::lround(255 * std::pow(normalCurve(v / 255.0), gamma)));
     for (int v = 0; v < 256; ++v)
         byteInk_[static_cast<std::size_t>(v)] = curve_[static_cast<std::size_t>(format == PixelFormat::Ink8 ? v : 255 - v)];
 }

@@ -18,7 +18,8 @@
 
 namespace printchain {
 
-// The cupsDarkness tone curves: Light and Dark bend the mid-tones, paper and full ink stay.
+// The cupsDarkness tone curves: Normal follows the document within a few percent (it makes up
+// for the engine's dot gain), Light and Dark bend the mid-tones; paper and full ink stay.
 enum class Darkness { Light, Normal, Dark };
 
 // "Light", "Normal" or "Dark"; anything else (or nullptr) is Normal.
