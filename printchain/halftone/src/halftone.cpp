@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kCell = 8;
 
+// Red this little above green and blue is a warm tint of another colour (yellow, a rich black
+// from a CMYK document), not red: it prints black only.
+constexpr int kRedDeadZone = 16;
+
 // The Normal tone curve at 0 %, 10 %, ... 100 % ink, in thousandths: a laser engine's dots
 // spread (dot gain), so mid-tones print a little lighter than the document asks, by at most 4 %
 // (about half as much lighter as Ghostscript's own 1-bit screen renders them).
@@ -112,10 +116,12 @@ Darkness darknessOf(const char* keyword)
 
 Inks inksOf(int r, int g, int b)
 {
-    const int most = std::max(g, b);
-    const int red = r > most ? r - most : 0;
-    // Without its red the colour is what green and blue are lifted to.
-    const int luma = (77 * r + 150 * (g + red) + 29 * (b + red) + 128) >> 8;
+    const int above = r - std::max(g, b);
+    const int red = above > kRedDeadZone ? (above - kRedDeadZone) * 255 / (255 - kRedDeadZone) : 0;
+    // Without its red the colour is what green and blue are lifted to: by all of `above` once
+    // red is clear of the dead zone (so pink leaves no grey), rising from 0 at its edge.
+    const int lift = red > 0 ? std::min(above, 2 * red) : 0;
+    const int luma = (77 * r + 150 * (g + lift) + 29 * (b + lift) + 128) >> 8;
     const int black = 255 - luma;
     return {static_cast<unsigned char>(black), static_cast<unsigned char>(std::min(red, 255 - black))};
 }

@@ -34,8 +34,9 @@ enum class PixelFormat {
 };
 
 // Ink coverage of one colour before the tone curve, 0 (paper) to 255 (solid); black + red is
-// at most 255. Red is what the pixel's red channel holds above green and blue; the rest of the
-// colour prints black by its luminance.
+// at most 255. Red is what the pixel's red channel holds above green and blue (a little of it,
+// as in yellow or a warm black, does not count); the rest of the colour prints black by its
+// luminance.
 struct Inks {
     unsigned char black = 0;
     unsigned char red = 0;
