@@ -73,7 +73,7 @@ run_reference() {
 
 printf 'pagepack bench: real pages, 8-bit RGB at 600 dpi (A4 planes 4960x7016), %s build, %d paired runs\n' "$build_type" "$runs"
 case $build_type in Release | RelWithDebInfo) ;; *) echo "  (not an optimised build: figures are not representative)" ;; esac
-printf '  %-20s %5s %22s %22s %22s %9s %9s %s\n' document pages "pagepack CPU s" "pbmtojbg85 CPU s" "ratio" "RSS KB" "ref KB" "same bytes"
+printf '  %-20s %5s %22s %22s %22s %9s %9s %-5s %s\n' document pages "pagepack CPU s" "pbmtojbg85 CPU s" "ratio" "RSS KB" "ref KB" same "reading the raster alone s"
 all_ratios=()
 for doc in "${docs[@]}"; do
   name=$(basename "${doc%.*}")
@@ -97,8 +97,17 @@ for doc in "${docs[@]}"; do
     echo "$pp" >> "$work/pp"; echo "$ref" >> "$work/ref"; calc "$pp / $ref" >> "$work/ratio"
   done
   all_ratios+=($(cat "$work/ratio"))
-  printf '  %-20s %5d %22s %22s %22s %9d %9d %s\n' "$name" "$pages" "$(median_range < "$work/pp")" \
-    "$(median_range < "$work/ref")" "$(median_range < "$work/ratio")" "$rss" "$ref_rss" "$same"
+  # What reading the raster costs by itself, in pagepack's row-sized reads (cupsBytesPerLine of
+  # the first page header, at byte 396 of the stream): a floor no converter of it goes below.
+  row_bytes=$(( $(od -An -tu4 -j 396 -N4 "$work/$name.ras") ))
+  : > "$work/read"
+  for ((run = 0; run < runs; run++)); do
+    "$cputime" "$work/read.out" dd if="$work/$name.ras" of=/dev/null bs="$row_bytes" status=none
+    cat "$work/read.out" >> "$work/read"
+  done
+  printf '  %-20s %5d %22s %22s %22s %9d %9d %-5s %s\n' "$name" "$pages" "$(median_range < "$work/pp")" \
+    "$(median_range < "$work/ref")" "$(median_range < "$work/ratio")" "$rss" "$ref_rss" "$same" \
+    "$(median_range < "$work/read")"
 done
 printf '  all pairs: ratio pagepack/pbmtojbg85 median %s\n' "$(printf '%s\n' "${all_ratios[@]}" | median_range)"
 
