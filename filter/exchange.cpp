@@ -9,8 +9,6 @@
 
 #include "pagefeed.h"
 
-FILE* messageOut = stderr;
-
 namespace {
 
 constexpr std::size_t kCommandBufferSize = 1024;
@@ -77,47 +75,6 @@ PrinterLink& cupsPrinterLink() {
 }
 PrinterLink* printerLink = &cupsPrinterLink();
 
-namespace {
-
-// One line, one write: standard error is unbuffered, so a line formatted in pieces would cost a
-// system call per piece (and could interleave with another writer of the same pipe).
-void writeLine(const char* head, const char* format, va_list args) {
-    char line[kMessageLineSize];
-    const int headLength = std::snprintf(line, sizeof line, "%s", head);
-    va_list copy;
-    va_copy(copy, args);
-    const int textLength = std::vsnprintf(line + headLength, sizeof line - static_cast<std::size_t>(headLength) - 1,
-                                          format, copy);
-    va_end(copy);
-    if (textLength < 0)
-        return;
-    if (static_cast<std::size_t>(headLength + textLength) + 1 < sizeof line) {
-        const std::size_t length = static_cast<std::size_t>(headLength + textLength);
-        line[length] = '\n';
-        std::fwrite(line, 1, length + 1, messageOut);
-        return;
-    }
-    std::fputs(head, messageOut);  // too long for one piece: written as it comes
-    std::vfprintf(messageOut, format, args);
-    std::fputc('\n', messageOut);
-}
-
-}  // namespace
-
-void debugLog(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    writeLine(debuginfo, format, args);
-    va_end(args);
-}
-
-void statusLine(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    writeLine("", format, args);
-    va_end(args);
-}
-
 void printableAnswer(const char* answer, char* out, std::size_t outSize) {
     std::size_t i = 0;
     for (; answer[i] && i + 1 < outSize; ++i) {
@@ -140,18 +97,23 @@ int linkFlush() {
 }
 
 int linkDrain(int timeoutSeconds) {
+    flushMessages();
     const int status = printerLink->drain(timeoutSeconds);
     checkTermination();
     return status;
 }
 
 long linkRead(char* data, std::size_t length, double timeoutSeconds) {
+    // A look at what is already there does not wait.
+    if (timeoutSeconds > 0)
+        flushMessages();
     const long n = printerLink->read(data, length, timeoutSeconds);
     checkTermination();
     return n;
 }
 
 void linkPause(unsigned microseconds) {
+    flushMessages();
     printerLink->pause(microseconds);
     checkTermination();
 }
