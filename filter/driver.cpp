@@ -284,6 +284,5 @@ void runJob(int argc, char* argv[]) {
     writeNormalRecord();
     Response_status(kCodeReady);
     banner("        Program End!");
-    std::fflush(stdout);
     std::exit(0);
 }

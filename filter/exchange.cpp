@@ -1,11 +1,13 @@
 // TKL framing and the back-channel exchange, over the printer link.
 #include <cups/sidechannel.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "pagefeed.h"
 
@@ -21,8 +23,31 @@ constexpr double kReadSliceSeconds = 0.2;
 // Standard output to the backend, the CUPS side channel for drains, the back channel for answers.
 class CupsLink : public PrinterLink {
 public:
-    std::size_t write(const void* data, std::size_t length) override { return std::fwrite(data, 1, length, stdout); }
-    int flush() override { return std::fflush(stdout) == 0 ? 0 : -1; }
+    CupsLink() { pending_.reserve(kStdoutBufferSize); }
+    std::size_t write(const void* data, std::size_t length) override {
+        pending_.append(static_cast<const char*>(data), length);
+        return length;
+    }
+    // Each package leaves in one write while the backend keeps up. A backend that stops
+    // reading must not hide a SIGTERM: stdio would go on writing after an interrupted partial
+    // write, so the bytes are written here and the rest is dropped once the job is cancelled.
+    int flush() override {
+        std::size_t done = 0;
+        int result = 0;
+        while (done < pending_.size()) {
+            const ssize_t n = ::write(STDOUT_FILENO, pending_.data() + done, pending_.size() - done);
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+            else if (n == 0 || errno != EINTR)
+                result = -1;
+            if (result != 0 || (terminationRequested && done < pending_.size())) {
+                result = -1;
+                break;
+            }
+        }
+        pending_.clear();
+        return result;
+    }
     int drain(int timeoutSeconds) override {
         char data[kAnswerSize];
         int datalen = static_cast<int>(kAnswerSize);
@@ -45,6 +70,9 @@ public:
         while (nanosleep(&left, &left) != 0 && errno == EINTR && !terminationRequested) {
         }
     }
+
+private:
+    std::string pending_;
 };
 
 void netPause(unsigned pauses, unsigned which) {
