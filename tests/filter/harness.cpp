@@ -184,11 +184,19 @@ void isolate() {
 
 std::string spoolDir(bool net) { return std::string(kBin) + (net ? "/tmp/printfiles_n/" : "/tmp/printfiles/"); }
 
+// Byte i of a plane is (31 i + seed) mod 251. A plane is written from one pattern made once,
+// starting where 31 j = seed (mod 251), so that long jobs cost the converter no more than a copy.
 void writePlane(const std::string& path, std::size_t bytes, int seed) {
-    std::string data(bytes, '\0');
-    for (std::size_t i = 0; i < bytes; ++i)
-        data[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
-    std::ofstream(path, std::ios::binary) << data;
+    constexpr std::size_t kPeriod = 251;
+    constexpr std::size_t kInverse31 = 81;  // 31 * 81 = 1 (mod 251)
+    static std::string pattern;
+    if (pattern.size() < bytes + kPeriod) {
+        pattern.resize(bytes + kPeriod);
+        for (std::size_t j = 0; j < pattern.size(); ++j)
+            pattern[j] = static_cast<char>(j * 31 % kPeriod);
+    }
+    const std::size_t start = static_cast<std::size_t>(seed) * kInverse31 % kPeriod;
+    std::ofstream(path, std::ios::binary).write(pattern.data() + start, static_cast<std::streamsize>(bytes));
 }
 
 // The converter: the copy count before the filter starts, then each page's files written and
