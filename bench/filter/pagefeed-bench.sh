@@ -9,8 +9,9 @@
 # which side goes first. Throughput is compared over the same window of both runs, from the
 # first raster byte to the last "Event=EndOfPage;", leaving out the job's fixed start-up wait
 # (1 s for the first page files). Each row: the median of the pairs' ratios (floor time /
-# filter time, so 1.00 is the floor's throughput) with their min-max, and the median peak RSS
-# of each side.
+# filter time, so 1.00 is the floor's throughput) with their min-max; the same for CPU time
+# (floor CPU / filter CPU), which a busy machine disturbs less than the wall-clock window; and
+# the median peak RSS of each side.
 set -eu
 harness=$1 filter=$2 floor=$3 ppd=$4
 pairs=${BENCH_PAIRS:-5}
@@ -20,6 +21,7 @@ trap 'rm -rf "$work"' EXIT
 field() { sed -n "s/^$1=//p" "$2/result.txt"; }
 window() { echo $(( $(field last_page_us "$1") - $(field first_raster_us "$1") )); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+spread() { sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%5.2f (%4.2f-%5.2f)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 
 run() {  # SIDE PAGES PLANE OUT
   program=$filter
@@ -30,7 +32,7 @@ run() {  # SIDE PAGES PLANE OUT
 
 row() {  # PAGES PLANE [PAIRS]
   pages=$1 plane=$2 n=${3:-$pairs}
-  : > "$work/ratios"; : > "$work/rss_filter"; : > "$work/rss_floor"; : > "$work/mbps"
+  : > "$work/ratios"; : > "$work/cpu"; : > "$work/rss_filter"; : > "$work/rss_floor"; : > "$work/mbps"
   i=0
   while [ $i -lt "$n" ]; do
     order="filter floor"
@@ -43,17 +45,17 @@ row() {  # PAGES PLANE [PAIRS]
     f=$(window "$work/filter") c=$(window "$work/floor")
     awk -v f="$f" -v c="$c" 'BEGIN { printf "%.3f\n", c / f }' >> "$work/ratios"
     awk -v f="$f" -v b="$((2 * pages * plane))" 'BEGIN { printf "%.0f\n", b / f }' >> "$work/mbps"
+    awk -v f="$(field cpu_us "$work/filter")" -v c="$(field cpu_us "$work/floor")" \
+      'BEGIN { printf "%.3f\n", c / (f > 0 ? f : 1) }' >> "$work/cpu"
     i=$((i + 1))
   done
-  ratio=$(median < "$work/ratios")
-  low=$(sort -n "$work/ratios" | head -1) high=$(sort -n "$work/ratios" | tail -1)
   rf=$(median < "$work/rss_filter") rc=$(median < "$work/rss_floor")
-  printf "%5d x %-8d %6s MB/s   %s (%s-%s)   %6d kB  %6d kB  %+6d kB\n" "$pages" "$plane" \
-    "$(median < "$work/mbps")" "$ratio" "$low" "$high" "$rf" "$rc" "$((rf - rc))"
+  printf "%5d x %-8d %5s MB/s  %s  %s  %6d kB %6d kB %+5d kB\n" "$pages" "$plane" \
+    "$(median < "$work/mbps")" "$(spread "$work/ratios")" "$(spread "$work/cpu")" "$rf" "$rc" "$((rf - rc))"
 }
 
 echo "pagefeed against its protocol floor, $pairs paired runs per row"
-echo "pages x plane        filter       ratio (min-max)      RSS filter  floor  difference"
+echo "pages x plane     filter      throughput ratio    CPU ratio           RSS filter floor  diff"
 for pages in 1 20 200; do
   for plane in 262144 1048576 4194304; do
     row $pages $plane

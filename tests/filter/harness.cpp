@@ -10,7 +10,8 @@
 //     answers each drain request once everything written so far has been read;
 //   - the scheduler: SIGTERM at a given moment, and a hard time limit.
 // Results go to OUTDIR: commands.txt (one command text per line), stderr.txt, result.txt
-// (exit status, IPC objects left, timings), print_log.txt and spool.txt.
+// (exit status, IPC objects left, timings, the filter's peak RSS and CPU time), print_log.txt
+// and spool.txt.
 //
 // Usage: pagefeed_harness FILTER PPD OUTDIR [--name=value ...], options:
 //   --options=TEXT       job options (argument 5)           default ""
@@ -377,7 +378,10 @@ void writeResults(const Options& o, Backend& b, int status, const rusage& usage,
            << "elapsed_ms=" << elapsed << "\n"
            << "first_raster_us=" << b.firstRasterUs << "\n"
            << "last_page_us=" << b.lastPageUs << "\n"
-           << "maxrss_kb=" << usage.ru_maxrss << "\n";
+           << "maxrss_kb=" << usage.ru_maxrss << "\n"
+           << "cpu_us=" << (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+                               usage.ru_stime.tv_usec
+           << "\n";
     const std::string log = net ? std::string(kBin) + "/net/tb7350dn_print_log" : std::string(kBin) + "/usb/tb7350d_print_log";
     if (fs::exists(log))
         fs::copy_file(log, o.out + "/print_log.txt", fs::copy_options::overwrite_existing);

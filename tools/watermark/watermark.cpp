@@ -49,15 +49,6 @@ const char *const kStatusGenerateFailed = "水印生成失败";
 const char *const kAngleLabel = "偏转 %1 度";
 const char *const kDotTexture = ":/new/prefix1/dot.png";
 
-QImage loadTemplate(const QString &path)
-{
-    QImageReader::setAllocationLimit(kTemplateAllocationLimitMB);
-    QImage image = QImageReader(path).read();
-    // QPainter cannot paint on 8-bit palette images; such a template still gets its text.
-    if (image.format() == QImage::Format_Indexed8)
-        image.convertTo(QImage::Format_RGB32);
-    return image;
-}
 
 QPoint centreOf(const QImage &image)
 {
@@ -120,6 +111,16 @@ QImage previewOf(const QImage &page)
 }
 
 }  // namespace
+
+QImage loadTemplate(const QString &path)
+{
+    QImageReader::setAllocationLimit(kTemplateAllocationLimitMB);
+    QImage image = QImageReader(path).read();
+    // QPainter cannot paint on 8-bit palette images; such a template still gets its text.
+    if (image.format() == QImage::Format_Indexed8)
+        image.convertTo(QImage::Format_RGB32);
+    return image;
+}
 
 WaterMarkFiles waterMarkFiles(const QString &directory, const QString &suffix)
 {
