@@ -16,7 +16,7 @@ extern FILE* messageOut;
 
 // The filter's debug tag, spelled once; debug lines carry it after "DEBUG:".
 inline constexpr const char* debuginfo = "DEBUG:[VELQOR-TB7350D][pagefeed]";
-inline constexpr const char* kPagefeedTag = debuginfo + 6;
+inline constexpr const char* kPagefeedTag = debuginfo + sizeof("DEBUG:") - 1;
 
 // Debug line: the debuginfo tag, the formatted text and a newline.
 void debugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
