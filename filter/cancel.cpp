@@ -28,7 +28,7 @@ constexpr int kSigterm = 15;
 constexpr int kCodeReady = 0;
 constexpr int kCodeConnectionFailed = 8;
 
-// "[VELQOR-TB7350D][pagefeed]signal <name> int = <n>\n" with async-signal-safe calls only.
+// "<tag>signal <name> int = <n>\n" with async-signal-safe calls only.
 void writeSignalLine(const char* name, int sig) {
     char line[96];
     std::size_t n = 0;
@@ -36,7 +36,7 @@ void writeSignalLine(const char* name, int sig) {
         while (*s && n < sizeof line - 1)
             line[n++] = *s++;
     };
-    put(kSignalTag);
+    put(kPagefeedTag);
     put("signal ");
     put(name);
     put(" int = ");
@@ -50,8 +50,7 @@ void writeSignalLine(const char* name, int sig) {
     while (d > 0 && n < sizeof line - 1)
         line[n++] = digits[--d];
     line[n++] = '\n';
-    ssize_t ignored = ::write(STDERR_FILENO, line, n);
-    (void)ignored;
+    signalLine(line, n);
 }
 
 void pipeSig(int sig) { writeSignalLine("SIGPIPE", sig); }
@@ -61,7 +60,7 @@ void hangup(int sig) { writeSignalLine("SIGHUP", sig); }
 
 void onSigterm(int) {
     if (cancel_job_flag)
-        _exit(0);
+        exitFromSignal(0);
     terminationRequested = 1;
     if (handoffWaiting && semid >= 0)
         semctl(semid, 0, IPC_RMID);
@@ -70,7 +69,7 @@ void onSigterm(int) {
 FILE* openPrintLog() {
     FILE* log = std::fopen(kPrintLogPath, "a");
     if (!log)
-        statusLine("DEBUG:[VELQOR-TB7350D][pagefeed]open file error:%s ", kPrintLogPath);
+        debugLog("open file error:%s ", kPrintLogPath);
     return log;
 }
 
@@ -87,7 +86,7 @@ void writeCancelRecord(int sig) {
         std::fclose(log);
         return;
     }
-    statusLine("DEBUG:[VELQOR-TB7350D][pagefeed]open file OK:%s ", kPrintLogPath);
+    debugLog("open file OK:%s ", kPrintLogPath);
     std::fprintf(log, "PageNum=%d;\n", printPage);
     std::fprintf(log, "PaperSize=%s;\n", pPrintLog->cPaperSize);
     std::fprintf(log, "Resolution=%s;\n", pPrintLog->cResolution);
@@ -137,32 +136,33 @@ void removeHandoff() {
         return;
     }
     if (unlinkshm() < 0)
-        statusLine("DEBUG:[VELQOR-TB7350D][pagefeed] unlinkshm Sem error error number=%d, reason:%s", errno,
-                   std::strerror(errno));
+        debugLog(" unlinkshm Sem error error number=%d, reason:%s", errno, std::strerror(errno));
     if (deleteSem(semid) < 0)
-        statusLine("DEBUG:[VELQOR-TB7350D][pagefeed] delete Sem error error number=%d, reason:%s", errno,
-                   std::strerror(errno));
+        debugLog(" delete Sem error error number=%d, reason:%s", errno, std::strerror(errno));
     if (deleteshm(shmid) < 0)
-        statusLine("DEBUG:[VELQOR-TB7350D][pagefeed] delete deleteshm error error number=%d, reason:%s", errno,
-                   std::strerror(errno));
+        debugLog(" delete deleteshm error error number=%d, reason:%s", errno, std::strerror(errno));
 }
 
 void cancel_job(int sig) {
+    flushMessages();
     removeHandoff();
     if (cancel_job_flag) {
         cancel_job_flag = 0;
+        flushMessages();
         std::_Exit(0);
     }
     cancel_job_flag = 1;
     if (sig == kSigterm)
         Response_status(kCodeConnectionFailed);
-    statusLine("%ssignal SIGTERM int = %d", kSignalTag, sig);
+    statusLine("%ssignal SIGTERM int = %d", kPagefeedTag, sig);
     writeCancelRecord(sig);
     ClearStatus();
     Response_status(kCodeReady);
+    flushMessages();
     const int result = cupsCancelJob(PrinterName, std::atoi(JobID));
-    statusLine("%scupsCancelJob int = %d", kSignalTag, result);
-    statusLine("%scupsCancelJoblasterror = %s", kSignalTag, cupsLastErrorString());
+    statusLine("%scupsCancelJob int = %d", kPagefeedTag, result);
+    statusLine("%scupsCancelJoblasterror = %s", kPagefeedTag, cupsLastErrorString());
+    flushMessages();
     std::_Exit(0);
 }
 
@@ -177,7 +177,7 @@ void writeNormalRecord() {
     FILE* log = openPrintLog();
     if (!log)
         return;
-    statusLine("DEBUG:[VELQOR-TB7350D][pagefeed]open file OK:%s ", kPrintLogPath);
+    debugLog("open file OK:%s ", kPrintLogPath);
     std::fprintf(log, "PageNum=%d;\n", printPage);
     std::fprintf(log, "PaperSize=%s;\n", pPrintLog->cPaperSize);
     std::fprintf(log, "Resolution=%s;\n", pPrintLog->cResolution);
@@ -187,13 +187,12 @@ void writeNormalRecord() {
 }
 
 void dumpPrintLog() {
-    const char* tag = "DEBUG:[VELQOR-TB7350D][pagefeed][PrintLog]pPrintLog->";
-    statusLine("%scCopies=%s;", tag, pPrintLog->cCopies);
-    statusLine("%scFileName=%s;", tag, pPrintLog->cFileName);
-    statusLine("%scJobID=%s;", tag, pPrintLog->cJobID);
-    statusLine("%scPageNum=%d;", tag, pPrintLog->cPageNum);
-    statusLine("%scPaperSize=%s;", tag, pPrintLog->cPaperSize);
-    statusLine("%scPrintName=%s;", tag, pPrintLog->cPrintName);
-    statusLine("%scResolution=%s;", tag, pPrintLog->cResolution);
-    statusLine("%scUserName=%s;", tag, pPrintLog->cUserName);
+    debugLog("[PrintLog]pPrintLog->cCopies=%s;", pPrintLog->cCopies);
+    debugLog("[PrintLog]pPrintLog->cFileName=%s;", pPrintLog->cFileName);
+    debugLog("[PrintLog]pPrintLog->cJobID=%s;", pPrintLog->cJobID);
+    debugLog("[PrintLog]pPrintLog->cPageNum=%d;", pPrintLog->cPageNum);
+    debugLog("[PrintLog]pPrintLog->cPaperSize=%s;", pPrintLog->cPaperSize);
+    debugLog("[PrintLog]pPrintLog->cPrintName=%s;", pPrintLog->cPrintName);
+    debugLog("[PrintLog]pPrintLog->cResolution=%s;", pPrintLog->cResolution);
+    debugLog("[PrintLog]pPrintLog->cUserName=%s;", pPrintLog->cUserName);
 }

@@ -16,6 +16,7 @@ std::uint32_t PageInc = 0;
 namespace {
 
 constexpr unsigned kHandoffRetryPause = 100000;  // µs after a failed hand-off wait
+constexpr unsigned kFirstPagePollPause = sleep_time;  // µs between polls while page 1 is not there
 constexpr int kCodeReady = 0;
 constexpr int kSigterm = 15;
 
@@ -115,8 +116,8 @@ bool waitForFirstPageFiles() {
         const int count = countPageFiles();
         if (count <= 0) {
             debugLog("scandir error! no .jbg file");
-            if (kNetBuild)
-                linkPause(kOneSecond);
+            // Not back to back: each poll is a whole exchange and its lines.
+            linkPause(kNetBuild ? kOneSecond : kFirstPagePollPause);
             continue;
         }
         if (remembered >= 0 && (count == remembered || count > 1))
@@ -283,6 +284,5 @@ void runJob(int argc, char* argv[]) {
     writeNormalRecord();
     Response_status(kCodeReady);
     banner("        Program End!");
-    std::fflush(stdout);
     std::exit(0);
 }

@@ -1,15 +1,15 @@
 // TKL framing and the back-channel exchange, over the printer link.
 #include <cups/sidechannel.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "pagefeed.h"
-
-FILE* messageOut = stderr;
 
 namespace {
 
@@ -23,8 +23,31 @@ constexpr double kReadSliceSeconds = 0.2;
 // Standard output to the backend, the CUPS side channel for drains, the back channel for answers.
 class CupsLink : public PrinterLink {
 public:
-    std::size_t write(const void* data, std::size_t length) override { return std::fwrite(data, 1, length, stdout); }
-    int flush() override { return std::fflush(stdout) == 0 ? 0 : -1; }
+    CupsLink() { pending_.reserve(kStdoutBufferSize); }
+    std::size_t write(const void* data, std::size_t length) override {
+        pending_.append(static_cast<const char*>(data), length);
+        return length;
+    }
+    // Each package leaves in one write while the backend keeps up. A backend that stops
+    // reading must not hide a SIGTERM: stdio would go on writing after an interrupted partial
+    // write, so the bytes are written here and the rest is dropped once the job is cancelled.
+    int flush() override {
+        std::size_t done = 0;
+        int result = 0;
+        while (done < pending_.size()) {
+            const ssize_t n = ::write(STDOUT_FILENO, pending_.data() + done, pending_.size() - done);
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+            else if (n == 0 || errno != EINTR)
+                result = -1;
+            if (result != 0 || (terminationRequested && done < pending_.size())) {
+                result = -1;
+                break;
+            }
+        }
+        pending_.clear();
+        return result;
+    }
     int drain(int timeoutSeconds) override {
         char data[kAnswerSize];
         int datalen = static_cast<int>(kAnswerSize);
@@ -47,6 +70,9 @@ public:
         while (nanosleep(&left, &left) != 0 && errno == EINTR && !terminationRequested) {
         }
     }
+
+private:
+    std::string pending_;
 };
 
 void netPause(unsigned pauses, unsigned which) {
@@ -77,47 +103,6 @@ PrinterLink& cupsPrinterLink() {
 }
 PrinterLink* printerLink = &cupsPrinterLink();
 
-namespace {
-
-// One line, one write: standard error is unbuffered, so a line formatted in pieces would cost a
-// system call per piece (and could interleave with another writer of the same pipe).
-void writeLine(const char* head, const char* format, va_list args) {
-    char line[kMessageLineSize];
-    const int headLength = std::snprintf(line, sizeof line, "%s", head);
-    va_list copy;
-    va_copy(copy, args);
-    const int textLength = std::vsnprintf(line + headLength, sizeof line - static_cast<std::size_t>(headLength) - 1,
-                                          format, copy);
-    va_end(copy);
-    if (textLength < 0)
-        return;
-    if (static_cast<std::size_t>(headLength + textLength) + 1 < sizeof line) {
-        const std::size_t length = static_cast<std::size_t>(headLength + textLength);
-        line[length] = '\n';
-        std::fwrite(line, 1, length + 1, messageOut);
-        return;
-    }
-    std::fputs(head, messageOut);  // too long for one piece: written as it comes
-    std::vfprintf(messageOut, format, args);
-    std::fputc('\n', messageOut);
-}
-
-}  // namespace
-
-void debugLog(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    writeLine(debuginfo, format, args);
-    va_end(args);
-}
-
-void statusLine(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    writeLine("", format, args);
-    va_end(args);
-}
-
 void printableAnswer(const char* answer, char* out, std::size_t outSize) {
     std::size_t i = 0;
     for (; answer[i] && i + 1 < outSize; ++i) {
@@ -140,18 +125,23 @@ int linkFlush() {
 }
 
 int linkDrain(int timeoutSeconds) {
+    flushMessages();
     const int status = printerLink->drain(timeoutSeconds);
     checkTermination();
     return status;
 }
 
 long linkRead(char* data, std::size_t length, double timeoutSeconds) {
+    // A look at what is already there does not wait.
+    if (timeoutSeconds > 0)
+        flushMessages();
     const long n = printerLink->read(data, length, timeoutSeconds);
     checkTermination();
     return n;
 }
 
 void linkPause(unsigned microseconds) {
+    flushMessages();
     printerLink->pause(microseconds);
     checkTermination();
 }

@@ -8,11 +8,9 @@ int main(int argc, char* argv[]) {
     Flag_Lock = 0;
     debugLog("set buffer of stderr null.");
     std::setbuf(stderr, nullptr);
+    // Lines leave in bursts, one write each, rather than one write per line.
+    startMessageBursts();
     debugLog("main() entry.");
-    // Room for a whole raster package with its head and terminator, so that each package
-    // leaves in one write when EndOfCmd flushes it.
-    static char stdoutBuffer[kStdoutBufferSize];
-    std::setvbuf(stdout, stdoutBuffer, _IOFBF, sizeof stdoutBuffer);
     installSignalHandlers();
     const int settings = readJobSettings(argc, argv);
     if (settings != kSettingsOk)

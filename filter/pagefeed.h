@@ -2,6 +2,7 @@
 // operations of each concern; one source file per concern:
 //   settings.cpp   entry arguments, options, PPD, job settings
 //   status.cpp     printer status vocabulary (response codes -> CUPS status lines, levels)
+//   messages/      status and debug lines on standard error, written in bursts
 //   exchange.cpp   TKL framing, the printer link and the back-channel exchange
 //   handshake.cpp  lock, job start, status poll, cancel, job end, unlock
 //   page.cpp       page header, plane transfer, end of plane / page
@@ -21,6 +22,7 @@
 #include <cstdio>
 
 #include "jobformat.h"
+#include "messages.h"
 
 #ifndef VELQOR_NET_BUILD
 #define VELQOR_NET_BUILD 0
@@ -30,8 +32,6 @@ inline constexpr bool kNetBuild = VELQOR_NET_BUILD != 0;
 
 // ---- Names and places ---------------------------------------------------------------------
 
-inline constexpr const char* debuginfo = "DEBUG:[VELQOR-TB7350D][pagefeed]";
-inline constexpr const char* kSignalTag = "[VELQOR-TB7350D][pagefeed]";
 inline constexpr const char* kCommandPrefix = kNetBuild ? "NET." : "";
 inline constexpr const char* kSpoolDir = kNetBuild ? "/opt/velqor/tb7350dn/bin/tmp/printfiles_n/"
                                                    : "/opt/velqor/tb7350dn/bin/tmp/printfiles/";
@@ -51,7 +51,7 @@ inline constexpr unsigned kOneSecond = 1000000;
 inline constexpr unsigned kHalfSecond = 500000;
 inline constexpr std::size_t kAnswerSize = 512;
 inline constexpr std::size_t kPackageSize = 32768;
-inline constexpr std::size_t kStdoutBufferSize = 2 * kPackageSize;
+inline constexpr std::size_t kStdoutBufferSize = 2 * kPackageSize;  // a package, its head and end
 inline constexpr std::size_t kMessageLineSize = 2048;
 inline constexpr int kDrainTimeout = 1;      // s
 inline constexpr int kLockDrainTimeout = 5;  // s
@@ -80,13 +80,6 @@ extern const char* JobID;
 extern char Copies[64];
 extern int num_options;
 extern cups_option_t* options;
-
-// Debug line: the debuginfo tag, the formatted text and a newline, on standard error.
-void debugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// A status line (or any line) written as given, with a newline.
-void statusLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Where the filter's messages go: standard error in production, a capture in tests.
-extern FILE* messageOut;
 
 // ---- settings.cpp -------------------------------------------------------------------------
 

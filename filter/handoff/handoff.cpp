@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages.h"
+
 int semid = -1;
 int shmid = -1;
 char* shm_send_receve = nullptr;
@@ -86,7 +88,7 @@ bool attach(int segmentId)
 void reportInitFailure(const char* tag, const char* what)
 {
     const int err = errno;
-    std::fprintf(stderr, "%s the %s error, errno = %d, reason:%s\n", tag, what, err, std::strerror(err));
+    statusLine("%s the %s error, errno = %d, reason:%s", tag, what, err, std::strerror(err));
 }
 
 // Sets up both objects for the side given; initsender and initreceiver differ in how the set
@@ -134,13 +136,13 @@ void clearBuffer()
 char* receiveNumber(std::int32_t* field, const char* valueMessage, const char* uselessMessage,
                     const char* tag)
 {
-    std::fprintf(stderr, valueMessage, tag, static_cast<int>(*field));
+    statusLine(valueMessage, tag, static_cast<int>(*field));
     std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(*field));
     if (*field != 0) {
         *field = 0;
         return buffer;
     }
-    std::fprintf(stderr, uselessMessage, tag);
+    statusLine(uselessMessage, tag);
     clearBuffer();
     return buffer;
 }
@@ -152,7 +154,7 @@ int createsem(key_t key, int count, const char* tag)
     const int id = semget(key, count, IPC_CREAT | IPC_MODE);
     if (id == -1) {
         const int err = errno;
-        std::fprintf(stderr, "%s semget(createsem) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+        statusLine("%s semget(createsem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
     }
     return id;
 }
@@ -162,7 +164,7 @@ int opensem(key_t key, const char* tag)
     const int id = semget(key, 0, IPC_MODE);
     if (id == -1) {
         const int err = errno;
-        std::fprintf(stderr, "%s semget(opensem) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+        statusLine("%s semget(opensem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
     }
     return id;
 }
@@ -171,7 +173,7 @@ int setsem(int set, int index, int value, const char* tag)
 {
     if (semctl(set, index, SETVAL, value) == -1) {
         const int err = errno;
-        std::fprintf(stderr, "%s semctl(setsem) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+        statusLine("%s semctl(setsem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
         return -1;
     }
     return 1;
@@ -179,9 +181,10 @@ int setsem(int set, int index, int value, const char* tag)
 
 int waitSem(int set, int index, const char* tag)
 {
+    flushMessages(); // the wait may be long: what was said so far goes out first
     if (semop1(set, index, -1) == -1) {
         const int err = errno;
-        std::fprintf(stderr, "%s semop(waitSem) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+        statusLine("%s semop(waitSem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
         errno = err;
         return -1;
     }
@@ -192,7 +195,7 @@ int sigSem(int set, int index, const char* tag)
 {
     if (semop1(set, index, 1) == -1) {
         const int err = errno;
-        std::fprintf(stderr, "%s semop(sigSem) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+        statusLine("%s semop(sigSem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
         errno = err;
         return -1;
     }
@@ -204,7 +207,7 @@ int createshm(key_t key, std::size_t size, const char* tag)
     const int id = shmget(key, size, IPC_CREAT | IPC_MODE);
     if (id == -1) {
         const int err = errno;
-        std::fprintf(stderr, "%s shmget(createshm) error, the errno=%d, the info: %s\n", tag, err, std::strerror(err));
+        statusLine("%s shmget(createshm) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
     }
     return id;
 }
@@ -250,12 +253,12 @@ int produce(int set, const char* text, int kind, const char* tag)
     if (text == nullptr)
         text = "";
     switch (kind) {
-    case KIND_PAGESIZE: std::fprintf(stderr, "%s write size = %s, to the shared memroy:\n", tag, text); break;
-    case KIND_COPIES: std::fprintf(stderr, "%s write copies = %s, to the shared memroy:\n", tag, text); break;
-    default: std::fprintf(stderr, "%s write filepth = %s, to the shared memroy:\n", tag, text); break;
+    case KIND_PAGESIZE: statusLine("%s write size = %s, to the shared memroy:", tag, text); break;
+    case KIND_COPIES: statusLine("%s write copies = %s, to the shared memroy:", tag, text); break;
+    default: statusLine("%s write filepth = %s, to the shared memroy:", tag, text); break;
     }
     if (kind == KIND_FILEPATH && std::strlen(text) > static_cast<std::size_t>(MAX_PATH_LEN)) {
-        std::fprintf(stderr, "%s the file path is too long (%zu bytes, a slot holds %d), not sent: %s\n", tag,
+        statusLine("%s the file path is too long (%zu bytes, a slot holds %d), not sent: %s", tag,
                      std::strlen(text), MAX_PATH_LEN, text);
         return -1;
     }
@@ -276,18 +279,18 @@ void produce_send(const char* text, int kind, const char* tag)
     switch (kind) {
     case KIND_PAGESIZE:
         shm->pageSize = leadingNumber(text);
-        std::fprintf(stderr, "%s the shme pagesize=%s\n", tag, text);
+        statusLine("%s the shme pagesize=%s", tag, text);
         break;
     case KIND_COPIES:
         shm->copies = leadingNumber(text);
-        std::fprintf(stderr, "%s the shme copies=%s\n", tag, text);
+        statusLine("%s the shme copies=%s", tag, text);
         break;
     case KIND_FILEPATH: {
         shm->writeIndex = nextSlot(shm->writeIndex);
         char* slot = shm->slots[shm->writeIndex];
         std::memset(slot, 0, BUFSIZE);
         std::strncpy(slot, text, MAX_PATH_LEN);
-        std::fprintf(stderr, "%s the shme fileConvert=%s\n", tag, text);
+        statusLine("%s the shme fileConvert=%s", tag, text);
         break;
     }
     default:
@@ -320,16 +323,16 @@ char* consume_receive(int set, int kind, const char* tag)
     HandoffSegment* shm = segment();
     switch (kind) {
     case KIND_COPIES:
-        return receiveNumber(&shm->copies, "%s the receive consumer copies = %d\n",
-                             "%s get the useless value, return the goods to the store\n", tag);
+        return receiveNumber(&shm->copies, "%s the receive consumer copies = %d",
+                             "%s get the useless value, return the goods to the store", tag);
     case KIND_PAGESIZE:
-        return receiveNumber(&shm->pageSize, "%s the receive consumer size = %d\n",
-                             "%s consumer get the useless value, return the goods to the store\n", tag);
+        return receiveNumber(&shm->pageSize, "%s the receive consumer size = %d",
+                             "%s consumer get the useless value, return the goods to the store", tag);
     case KIND_FILEPATH: {
         shm->readIndex = nextSlot(shm->readIndex);
         char* slot = shm->slots[shm->readIndex];
         slot[BUFSIZE - 1] = '\0';
-        std::fprintf(stderr, "%s the receive consumer file name = %s\n", tag, slot);
+        statusLine("%s the receive consumer file name = %s", tag, slot);
         std::memcpy(buffer, slot, BUFSIZE);
         if (std::strlen(buffer) > 1) {
             std::memset(slot, 0, BUFSIZE);
@@ -338,7 +341,7 @@ char* consume_receive(int set, int kind, const char* tag)
         // Useless: leave the entry where it is, to be read again by the next receive. Its
         // ready unit goes back here; consume keeps the free unit it would otherwise give.
         // (Taking a free unit back here instead would block for good on a full ring.)
-        std::fprintf(stderr, "%s get the useless value, return the goods to the store\n", tag);
+        statusLine("%s get the useless value, return the goods to the store", tag);
         shm->readIndex = previousSlot(shm->readIndex);
         sigSem(set, SEM_PATH_READY, tag);
         clearBuffer();

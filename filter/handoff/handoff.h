@@ -4,8 +4,9 @@
 // finished black-plane file; the filter reads them in order.
 //
 // Every operation takes a tag as its last argument and writes it at the head of each message
-// on standard error; the filter passes "DEBUG:[VELQOR-TB7350D][pagefeed]" so that the lines
-// reach the CUPS log as debug lines.
+// line (messages.h, so a capture of the filter's messages sees them too); the filter passes its
+// debug tag so that the lines reach the CUPS log as debug lines. A wait writes out the lines
+// kept so far before it blocks.
 //
 // Not thread-safe: the module state below is process-wide, as the filter and converter are
 // single-threaded processes.

@@ -2,14 +2,16 @@
 // around it, for one job:
 //   - isolation: its own IPC namespace (key 102) and mount namespace with a tmpfs over
 //     /opt/velqor, so the host's channel, spool and print log are never touched;
-//   - the converter: creates the hand-off channel, writes the spool files and announces the
-//     pages through velqor_handoff's producer side, before the filter starts;
+//   - the converter: creates the hand-off channel and sends the copy count before the filter
+//     starts, then writes each page's spool files and announces it through velqor_handoff's
+//     producer side as the filter consumes the pages (a few ahead), so jobs of any length run;
 //   - the backend: the filter's standard output goes to a virtual printer, fd 3 is the
 //     (non-blocking) back channel carrying the printer's answers, fd 4 the side channel that
 //     answers each drain request once everything written so far has been read;
 //   - the scheduler: SIGTERM at a given moment, and a hard time limit.
 // Results go to OUTDIR: commands.txt (one command text per line), stderr.txt, result.txt
-// (exit status, IPC objects left, timings), print_log.txt and spool.txt.
+// (exit status, IPC objects left, timings, the filter's peak RSS and CPU time), print_log.txt
+// and spool.txt.
 //
 // Usage: pagefeed_harness FILTER PPD OUTDIR [--name=value ...], options:
 //   --options=TEXT       job options (argument 5)           default ""
@@ -24,6 +26,9 @@
 //   --arm=WHEN>TRIGGER=STEPS the same, added when the printer first receives WHEN
 //   --kill-at=TRIGGER    SIGTERM once the printer has received TRIGGER
 //   --kill-after=MS      SIGTERM MS ms after the start
+//   --stall-after=BYTES  stop reading the filter's output after BYTES bytes, through a pipe one
+//                        page small so the filter blocks inside its write, and send SIGTERM
+//                        kStallKillMs later
 //   --limit=MS           SIGKILL after MS ms (default 60000)
 //   --save-stream        also write the raw byte stream to stream.bin
 //   --sink               the printer keeps no raster bytes, only their counts
@@ -69,6 +74,8 @@ constexpr const char* kTag = "DEBUG:[converter]";
 constexpr int kBackChannelFd = 3;
 constexpr int kSideChannelFd = 4;
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr long kStallKillMs = 300;
+constexpr int kSmallPipe = 4096;
 
 struct Options {
     std::string filter, ppd, out;
@@ -84,6 +91,7 @@ struct Options {
     std::string killAt;
     long killAfterMs = -1;
     long limitMs = 60000;
+    long stallAfter = -1;
     bool saveStream = false;
     bool sink = false;
     std::string baseline;
@@ -127,6 +135,7 @@ Options parse(int argc, char** argv) {
         } else if (name == "--kill-at") o.killAt = value;
         else if (name == "--kill-after") o.killAfterMs = std::stol(value);
         else if (name == "--limit") o.limitMs = std::stol(value);
+        else if (name == "--stall-after") o.stallAfter = std::stol(value);
         else if (name == "--save-stream") o.saveStream = true;
         else if (name == "--sink") o.sink = true;
         else if (name == "--baseline") o.baseline = value;
@@ -176,37 +185,79 @@ void isolate() {
 
 std::string spoolDir(bool net) { return std::string(kBin) + (net ? "/tmp/printfiles_n/" : "/tmp/printfiles/"); }
 
+// Byte i of a plane is (31 i + seed) mod 251. A plane is written from one pattern made once,
+// starting where 31 j = seed (mod 251), so that long jobs cost the converter no more than a copy.
 void writePlane(const std::string& path, std::size_t bytes, int seed) {
-    std::string data(bytes, '\0');
-    for (std::size_t i = 0; i < bytes; ++i)
-        data[i] = static_cast<char>((i * 31 + static_cast<std::size_t>(seed)) % 251);
-    std::ofstream(path, std::ios::binary) << data;
+    constexpr std::size_t kPeriod = 251;
+    constexpr std::size_t kInverse31 = 81;  // 31 * 81 = 1 (mod 251)
+    static std::string pattern;
+    if (pattern.size() < bytes + kPeriod) {
+        pattern.resize(bytes + kPeriod);
+        for (std::size_t j = 0; j < pattern.size(); ++j)
+            pattern[j] = static_cast<char>(j * 31 % kPeriod);
+    }
+    const std::size_t start = static_cast<std::size_t>(seed) * kInverse31 % kPeriod;
+    std::ofstream(path, std::ios::binary).write(pattern.data() + start, static_cast<std::streamsize>(bytes));
 }
 
-// The converter's whole job, run to its end before the filter starts.
-void runConverter(const Options& o, bool net) {
-    const std::string dir = spoolDir(net);
-    const std::string marker = dir + "pagepack";
-    std::ofstream(marker) << "";
-    produce(semid, o.copies.c_str(), KIND_COPIES, kTag);
-    for (int page = 1; page <= o.pages; ++page) {
-        const std::string black = dir + "outredelsejbg" + std::to_string(page) + ".jbg";
-        writePlane(black, o.plane, page);
-        if (page != o.missingRed)
-            writePlane(dir + "outredjbg" + std::to_string(page) + ".jbg", o.plane, page + 100);
-        produce(semid, black.c_str(), KIND_FILEPATH, kTag);
-        if (page == o.markerGoneAfter) {
-            fs::remove(marker);
-            const std::string later = dir + "outredelsejbg" + std::to_string(page + 2) + ".jbg";
-            produce(semid, later.c_str(), KIND_FILEPATH, kTag);
-            return;
+// The converter: the copy count before the filter starts, then each page's files written and
+// announced while the filter has fewer than kLookahead announced pages waiting, as the filter
+// consumes them. The ring's 99 slots never fill, so a job of any length runs, and only a few
+// pages' files exist at a time.
+class Converter {
+public:
+    Converter(const Options& o, bool net) : o_(o), dir_(spoolDir(net)), marker_(dir_ + "pagepack") {}
+
+    void start() {
+        std::ofstream(marker_) << "";
+        produce(semid, o_.copies.c_str(), KIND_COPIES, kTag);
+    }
+
+    void announce() {
+        while (!done_) {
+            const int waiting = semctl(semid, SEM_PATH_READY, GETVAL);
+            if (waiting < 0) {  // the filter removed the channel
+                done_ = true;
+                return;
+            }
+            if (waiting >= kLookahead)
+                return;
+            announceNext();
         }
     }
-    if (o.convertEnd) {
-        produce(semid, CONVERT_END, KIND_FILEPATH, kTag);
-        fs::remove(marker);
+
+private:
+    static constexpr int kLookahead = 3;
+
+    void announceNext() {
+        if (page_ >= o_.pages) {
+            if (o_.convertEnd) {
+                produce(semid, CONVERT_END, KIND_FILEPATH, kTag);
+                fs::remove(marker_);
+            }
+            done_ = true;
+            return;
+        }
+        const int page = ++page_;
+        const std::string black = dir_ + "outredelsejbg" + std::to_string(page) + ".jbg";
+        writePlane(black, o_.plane, page);
+        if (page != o_.missingRed)
+            writePlane(dir_ + "outredjbg" + std::to_string(page) + ".jbg", o_.plane, page + 100);
+        produce(semid, black.c_str(), KIND_FILEPATH, kTag);
+        if (page == o_.markerGoneAfter) {
+            fs::remove(marker_);
+            const std::string later = dir_ + "outredelsejbg" + std::to_string(page + 2) + ".jbg";
+            produce(semid, later.c_str(), KIND_FILEPATH, kTag);
+            done_ = true;
+        }
     }
-}
+
+    const Options& o_;
+    const std::string dir_;
+    const std::string marker_;
+    int page_ = 0;
+    bool done_ = false;
+};
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -231,13 +282,28 @@ struct Backend {
     std::string killAt;
     bool killDue = false;
     std::size_t seen = 0;
+    long stallAfter = -1;  // bytes, then nothing more is read
+    long received = 0;
+    long stalledAtMs = -1;
+
+    bool stalled() const { return stalledAtMs >= 0; }
 
     // Reads what the filter has written; false at end of file.
     bool pump() {
         char buf[kChunk];
         for (;;) {
-            ssize_t n = read(out, buf, sizeof buf);
+            std::size_t want = sizeof buf;
+            if (stallAfter >= 0) {
+                if (received >= stallAfter) {
+                    if (!stalled())
+                        stalledAtMs = elapsedMs(start);
+                    return true;
+                }
+                want = std::min(want, static_cast<std::size_t>(stallAfter - received));
+            }
+            ssize_t n = read(out, buf, want);
             if (n > 0) {
+                received += n;
                 if (saveRaw)
                     raw.append(buf, static_cast<std::size_t>(n));
                 printer.receive(std::string_view(buf, static_cast<std::size_t>(n)));
@@ -312,7 +378,10 @@ void writeResults(const Options& o, Backend& b, int status, const rusage& usage,
            << "elapsed_ms=" << elapsed << "\n"
            << "first_raster_us=" << b.firstRasterUs << "\n"
            << "last_page_us=" << b.lastPageUs << "\n"
-           << "maxrss_kb=" << usage.ru_maxrss << "\n";
+           << "maxrss_kb=" << usage.ru_maxrss << "\n"
+           << "cpu_us=" << (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+                               usage.ru_stime.tv_usec
+           << "\n";
     const std::string log = net ? std::string(kBin) + "/net/tb7350dn_print_log" : std::string(kBin) + "/usb/tb7350d_print_log";
     if (fs::exists(log))
         fs::copy_file(log, o.out + "/print_log.txt", fs::copy_options::overwrite_existing);
@@ -337,22 +406,27 @@ int main(int argc, char** argv) {
         fail("converter.txt");
     isolate();
 
-    if (o.baseline.empty()) {
+    Converter converter(o, net);
+    const bool converting = o.baseline.empty();
+    if (converting) {
         if (initsender(&semid, &shmid, kTag) != 1)
             fail("initsender");
-        runConverter(o, net);
-        unlinkshm();
+        converter.start();
+        converter.announce();
     }
 
     int outPipe[2], backPipe[2], side[2];
     if (pipe(outPipe) != 0 || pipe(backPipe) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, side) != 0)
         fail("pipes");
+    if (o.stallAfter >= 0 && fcntl(outPipe[1], F_SETPIPE_SZ, kSmallPipe) < 0)
+        fail("pipe size");
 
     Backend b;
     b.start = std::chrono::steady_clock::now();
     b.saveRaw = o.saveStream;
     b.arms = o.arms;
     b.killAt = o.killAt;
+    b.stallAfter = o.stallAfter;
     b.printer.keepRasterData(!o.sink);
     for (const auto& [trigger, steps] : o.scripts)
         addSteps(b.printer.script(trigger), steps);
@@ -413,21 +487,25 @@ int main(int argc, char** argv) {
     rusage usage{};
     for (;;) {
         const long elapsed = elapsedMs(b.start);
-        if (!killed && (b.killDue || (o.killAfterMs >= 0 && elapsed >= o.killAfterMs))) {
+        const bool stallKill = b.stalled() && elapsed >= b.stalledAtMs + kStallKillMs;
+        if (!killed && (b.killDue || stallKill || (o.killAfterMs >= 0 && elapsed >= o.killAfterMs))) {
             kill(child, SIGTERM);
             killed = true;
         }
         if (elapsed >= o.limitMs)
             kill(child, SIGKILL);
+        if (converting)
+            converter.announce();
         b.deliverAnswers();
         int timeout = 20;
         if (auto due = b.printer.nextAnswerDue())
             timeout = static_cast<int>(std::clamp<long long>((*due - b.printer.clock().now()).count(), 0, 20));
         pollfd fds[2] = {{b.out, POLLIN, 0}, {b.side, POLLIN, 0}};
-        const int nfds = streaming ? 2 : 1;
-        pollfd* first = streaming ? fds : fds + 1;
+        const bool reading = streaming && !b.stalled();
+        const int nfds = reading ? 2 : 1;
+        pollfd* first = reading ? fds : fds + 1;
         if (poll(first, static_cast<nfds_t>(nfds), timeout) > 0) {
-            if (streaming && (fds[0].revents & (POLLIN | POLLHUP)))
+            if (reading && (fds[0].revents & (POLLIN | POLLHUP)))
                 streaming = b.pump();
             if (fds[1].revents & POLLIN)
                 b.serveSideChannel();
@@ -435,8 +513,11 @@ int main(int argc, char** argv) {
         if (wait4(child, &status, WNOHANG, &usage) == child)
             break;
     }
+    b.stallAfter = -1;
     while (streaming)
         streaming = b.pump();
+    if (converting)
+        unlinkshm();
     const long elapsed = elapsedMs(b.start);
     writeResults(o, b, status, usage, elapsed, net);
     return 0;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -332,6 +333,46 @@ TEST_P(Builds, SigtermWhileWaitingForTheConverter) {
     EXPECT_LT(std::stol(run.result.at("elapsed_ms")), killAt + 1000);
     EXPECT_TRUE(run.says("Send JBIG Data,Package 1"));
     expectRecord(run, {true, 1, false, true});
+}
+
+// SIGTERM while the filter is blocked writing package 2 to a stalled printer, its lines since
+// the last drain still kept: they reach standard error before the cancellation's lines.
+TEST_P(Builds, SigtermDuringABurstLosesNothing) {
+    const Build& build = GetParam();
+    constexpr long kInsidePackageTwo = 32768 + 20000;
+    JobRun run = runJob(build, "burst", {"--pages=1", "--plane=100000",
+                                         "--stall-after=" + std::to_string(kInsidePackageTwo)});
+    EXPECT_TRUE(run.cleanExit());
+    EXPECT_TRUE(run.ipcGone());
+    expectRecord(run, {true, 0, false, true});
+    const std::string debug = "DEBUG:[VELQOR-TB7350D][pagefeed]";
+    const Texts inOrder = {
+        debug + "Send JBIG Data,Package 1\n",
+        debug + "JbigData_Read:malloc(32768)\n",
+        debug + "RasterObject.Data#32768=...\n",
+        "STATE: +打印机连接失败\n",
+        "[VELQOR-TB7350D][pagefeed]signal SIGTERM int = 15\n",
+        "INFO:打印机就绪\n",
+        "[VELQOR-TB7350D][pagefeed]cupsCancelJob int = 0\n",
+    };
+    std::size_t at = run.messages.find(debug + "Send JBIG Data,Package 1\n");
+    for (const std::string& line : inOrder) {
+        at = run.messages.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << run.messages;
+    }
+    EXPECT_FALSE(run.says("Send JBIG Data,Package 2\n"));
+    EXPECT_TRUE(run.messages.ends_with("\n"));
+    EXPECT_TRUE(run.says("cupsCancelJoblasterror = "));
+}
+
+// More pages than the hand-off ring has slots: the converter announces them as they are taken.
+TEST(LongJob, AThousandPages) {
+    JobRun run = runJob(kUsb, "long", {"--pages=1000", "--sink", "--limit=240000"});
+    EXPECT_TRUE(run.cleanExit());
+    EXPECT_TRUE(run.ipcGone());
+    EXPECT_EQ(std::count(run.commands.begin(), run.commands.end(), "Event=EndOfPage;"), 1000);
+    expectRecord(run, {false, 1000, false, false});
+    EXPECT_TRUE(std::none_of(run.spool.begin(), run.spool.end(), [](const std::string& f) { return f.ends_with(".jbg"); }));
 }
 
 // A late answer stays in the CUPS back channel; it must not be taken for the answer to a

@@ -87,6 +87,7 @@ protected:
     }
 
     std::string messages() {
+        flushMessages();
         std::fflush(capture);
         return std::string(captureData, captureSize);
     }
@@ -100,6 +101,7 @@ protected:
         return out;
     }
     void clearMessages() {
+        flushMessages();
         std::fclose(capture);
         std::free(captureData);
         captureData = nullptr;

@@ -50,15 +50,6 @@ const char *const kStatusGenerateFailed = QT_TRANSLATE_NOOP("waterMark", "水印
 const char *const kAngleLabel = QT_TRANSLATE_NOOP("waterMark", "偏转 %1 度");
 const char *const kDotTexture = ":/new/prefix1/dot.png";
 
-QImage loadTemplate(const QString &path)
-{
-    QImageReader::setAllocationLimit(kTemplateAllocationLimitMB);
-    QImage image = QImageReader(path).read();
-    // QPainter cannot paint on 8-bit palette images; such a template still gets its text.
-    if (image.format() == QImage::Format_Indexed8)
-        image.convertTo(QImage::Format_RGB32);
-    return image;
-}
 
 QPoint centreOf(const QImage &image)
 {
@@ -121,6 +112,16 @@ QImage previewOf(const QImage &page)
 }
 
 }  // namespace
+
+QImage loadTemplate(const QString &path)
+{
+    QImageReader::setAllocationLimit(kTemplateAllocationLimitMB);
+    QImage image = QImageReader(path).read();
+    // QPainter cannot paint on 8-bit palette images; such a template still gets its text.
+    if (image.format() == QImage::Format_Indexed8)
+        image.convertTo(QImage::Format_RGB32);
+    return image;
+}
 
 WaterMarkFiles waterMarkFiles(const QString &directory, const QString &suffix)
 {

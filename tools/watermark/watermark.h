@@ -30,6 +30,9 @@ WaterMarkFiles waterMarkFiles(const QString &directory, const QString &suffix);
 WaterMarkFiles usbQueueFiles();
 WaterMarkFiles netQueueFiles();
 
+// A page template as the window draws on it (null when it cannot be read).
+QImage loadTemplate(const QString &path);
+
 class waterMark : public QWidget
 {
     Q_OBJECT
