@@ -30,7 +30,8 @@ inline QString decode(const QByteArray& bytes)
 inline constexpr bool kDeviceFileBuild = false;
 inline const QString kPasswordDirectory = QStringLiteral("/opt/velqor/tb7350dn/bin/usb/.ad");
 inline const QString kPasswordPath = QStringLiteral("/opt/velqor/tb7350dn/bin/usb/.ad/.ppds_d");
-inline constexpr mode_t kPasswordFileMode = 0666;
+// Never writable by others: anyone could set the administrator password.
+inline constexpr mode_t kPasswordFileMode = 0660;
 inline const QString kPrinterNotReady = QStringLiteral("打印机USB连接异常！");
 inline const QString kRegistrationAccepted = QStringLiteral("请放手指!");
 inline QString deleteOneQuestion(const QString&)
@@ -43,8 +44,8 @@ inline QString decode(const QByteArray& bytes)
 }
 #endif
 
-// The directory is made owner-only in both builds, as it always was.
-inline constexpr mode_t kPasswordDirectoryMode = 0600;
+// The folder is closed to others in both builds; it must be searchable to reach the file.
+inline constexpr mode_t kPasswordDirectoryMode = 0750;
 
 // Bytes up to the first zero byte, as text of this build.
 inline QString decodeUpToZero(const QByteArray& bytes)
