@@ -1,6 +1,6 @@
 #!/bin/bash
 # Build and boot a small Debian 12 VM (systemd, AppArmor enforcing, CUPS) to try the
-# product's print chain under the system's own, AppArmor-confined cupsd.
+# product's Debian packages under the system's own, AppArmor-confined cupsd.
 # Everything comes from the Debian package registry (mmdebstrap + qemu); nothing else is
 # downloaded. Run as root.
 #
@@ -9,9 +9,9 @@
 #                                STAGE (read-only, default $STAGE) at /mnt/stage, runs
 #                                /mnt/host/run.sh as root (output: SHARE/out/run.log), then
 #                                powers off. Serial console -> SHARE/out/console.log.
-#   mkvm.sh test SHARE [FIX]     the print test: fills SHARE with run.sh (print-test.sh beside this
-#                                script), vprinterd ($VPRINTERD) and, if given, FIX (lines for
-#                                /etc/apparmor.d/local/usr.sbin.cupsd), then `run SHARE`
+#   mkvm.sh test SHARE DEB...    the package test: fills SHARE with run.sh (print-test.sh beside
+#                                this script), vprinterd ($VPRINTERD) and the .deb files, then
+#                                `run SHARE`; SHARE/out/run.log ends with the verdict
 #   mkvm.sh shell [SHARE]        boot interactively: serial console on this terminal, root
 #                                auto-login, no test run (Ctrl-A X quits qemu)
 #
@@ -19,13 +19,13 @@
 # the product), MEM (MiB, default 2048), SMP (default 2), ACCEL (tcg|kvm|auto, default tcg),
 # SNAPSHOT (on: every boot starts from the pristine disk.raw, writes are dropped; off keeps
 # them), DISK_SIZE (default 3G), TIMEOUT (seconds for `run`, default 900), VPRINTERD (the virtual
-# printer binary for `test`), SKIP_STOCK=1 (`test` skips the stock-profile phase).
+# printer binary for `test`).
 # ACCEL defaults to tcg: on this host KVM opens (nested; -cpu host/max abort on MSR 0x10a,
 # -cpu qemu64 starts) but the guest kernel then hangs right after SeaBIOS. See README.md.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 VMDIR=${VMDIR:-${TMPDIR:-/tmp}/velqor-vm}
-STAGE=${STAGE:-}       # a DESTDIR install of the product (needed by run/test)
+STAGE=${STAGE:-}       # optional second share for `run`, read-only at /mnt/stage
 MEM=${MEM:-2048}
 SMP=${SMP:-2}
 ACCEL=${ACCEL:-tcg}
@@ -132,14 +132,17 @@ cmd_run() {
 }
 
 cmd_test() {
-  local share=${1:?usage: mkvm.sh test SHARE [FIX]} fix=${2:-}
-  mkdir -p "$share"; rm -rf "$share/out" "$share/local-usr.sbin.cupsd" "$share/skip-stock"
-  [ "${SKIP_STOCK:-0}" = 0 ] || touch "$share/skip-stock"
-  install -m 0755 "$HERE/print-test.sh" "$share/run.sh"
+  local share=${1:?usage: mkvm.sh test SHARE DEB...}
+  shift
+  [ $# -gt 0 ] || { echo "mkvm.sh test: name the .deb files" >&2; exit 2; }
   [ -x "$VPRINTERD" ] || { echo "set VPRINTERD to the built vprinterd" >&2; exit 2; }
+  mkdir -p "$share"; rm -rf "$share/out" "$share"/*.deb
+  install -m 0755 "$HERE/print-test.sh" "$share/run.sh"
   install -m 0755 "$VPRINTERD" "$share/vprinterd"
-  [ -z "$fix" ] || install -m 0644 "$fix" "$share/local-usr.sbin.cupsd"
+  cp "$@" "$share/"
   cmd_run "$share"
+  grep -E '^(PASS|FAIL)' "$share/out/run.log" || { echo "FAIL: no verdict in $share/out/run.log"; return 1; }
+  tail -n 1 "$share/out/run.log" | grep -q '^PASS'
 }
 
 cmd_shell() {
