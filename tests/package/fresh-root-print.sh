@@ -13,6 +13,7 @@ vp=$!
 port=""
 for _ in $(seq 100); do port=$(head -n1 /tmp/vp.port 2>/dev/null); [ -n "$port" ] && break; sleep 0.1; done
 
+# shellcheck disable=SC2317  # run by the trap
 stop() { kill "$vp" 2>/dev/null || true; kill "$(pidof cupsd)" 2>/dev/null || true; }
 trap stop EXIT
 
@@ -26,9 +27,10 @@ done
 lpstat -W completed -o TB7350DN_NET
 status=0
 lpstat -W completed -o TB7350DN_NET | grep -q "^$job " || { echo "FAIL: $job did not complete"; lpstat -l -p TB7350DN_NET; tail -n 30 /var/log/cups/error_log; status=1; }
-ls /tmp/pages | grep -q '\.png$' || { echo "FAIL: no page image"; status=1; }
+pages=$(find /tmp/pages -name '*.png' | wc -l)
+[ "$pages" -gt 0 ] || { echo "FAIL: no page image"; status=1; }
 [ -s "$log" ] || { echo "FAIL: no print-log record"; status=1; }
-echo "pages: $(ls /tmp/pages | grep -c '\.png$'); print log: $(cat "$log")"
+echo "pages: $pages; print log: $(cat "$log")"
 cancel -a TB7350DN_NET 2>/dev/null || true
 lpadmin -x TB7350DN_NET
 exit $status
