@@ -68,16 +68,21 @@ snapshot() {   # what a purge must restore: every path, owner and mode; content 
 snapshot >"$before"
 
 step "apt-get install ./debs/*.deb"
-apt_get install /debs/velqor-tb7350dn-driver_*.deb /debs/velqor-tb7350dn-utils_*.deb
+set --
+for deb in "$root"/debs/*.deb; do set -- "$@" "/debs/${deb##*/}"; done
+apt_get install "$@"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-grep -qxF 'include if exists <abstractions/velqor-tb7350dn-cupsd>' "$root/etc/apparmor.d/local/usr.sbin.cupsd" \
-  || fail "postinst did not add the include line to local/usr.sbin.cupsd"
-step "the layout script again (as on a reinstall): nothing may change"
+step "the maintainer scripts again (as on a reinstall): nothing may change"
 ls -lR "$root/opt/velqor" "$root/usr/lib/qiro" >"$root/tmp/layout1"
-inroot /opt/velqor/tb7350dn/bin/velqor-layout
+cp "$root/etc/apparmor.d/local/usr.sbin.cupsd" "$root/tmp/local1"
+inroot /var/lib/dpkg/info/velqor-tb7350dn-driver.postinst configure 1.0.0
+inroot /var/lib/dpkg/info/velqor-tb7350dn-utils.postinst configure 1.0.0
 ls -lR "$root/opt/velqor" "$root/usr/lib/qiro" >"$root/tmp/layout2"
-diff "$root/tmp/layout1" "$root/tmp/layout2" || fail "a second velqor-layout run changed the layout"
+diff "$root/tmp/layout1" "$root/tmp/layout2" || fail "running postinst again changed the layout"
+diff "$root/tmp/local1" "$root/etc/apparmor.d/local/usr.sbin.cupsd" || fail "running postinst again changed local/usr.sbin.cupsd"
+[ "$(grep -cxF 'include if exists <abstractions/velqor-tb7350dn-cupsd>' "$root/etc/apparmor.d/local/usr.sbin.cupsd")" = 1 ] \
+  || fail "local/usr.sbin.cupsd does not include our rules exactly once"
 
 step "cupsd in the root, queue TB7350DN_NET, the test page"
 install -m 0755 "$vprinterd" "$root/usr/local/bin/vprinterd"
@@ -85,8 +90,10 @@ cp "$here/fresh-root-print.sh" "$root/tmp/print.sh"
 unshare --net sh -c "ip link set lo up && exec chroot '$root' sh /tmp/print.sh" || fail "printing in the fresh root"
 rm -f "$root/usr/local/bin/vprinterd"
 
-step "apt-get purge"
+step "apt-get purge, then the purge scripts once more (they must cope with a purged system)"
+for pkg in driver utils; do cp "$root/var/lib/dpkg/info/velqor-tb7350dn-$pkg.postrm" "$root/tmp/$pkg.postrm"; done
 apt_get purge velqor-tb7350dn-utils velqor-tb7350dn-driver
+for pkg in driver utils; do inroot sh "/tmp/$pkg.postrm" purge || fail "$pkg postrm purge failed when run again"; done
 snapshot >"$before.after"
 if ! diff "$before" "$before.after" >"$before.diff"; then
   fail "the purge left the root different from before the install:"

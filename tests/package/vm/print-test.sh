@@ -33,10 +33,12 @@ check "cupsd profile in enforce mode" sh -c "aa-status 2>/dev/null | sed -n '/en
 
 say "System cupsd"
 systemctl start cups
-cupsctl LogLevel=debug
+cupsctl LogLevel=debug   # cupsd restarts itself to read it
+for _ in $(seq 60); do systemctl is-active --quiet cups && pidof cupsd >/dev/null && break; sleep 1; done
 check "cupsd active" systemctl is-active --quiet cups
-echo "cupsd confinement: $(cat /proc/"$(pidof cupsd)"/attr/current)"
-check "cupsd runs confined" grep -q '^/usr/sbin/cupsd (enforce)' /proc/"$(pidof cupsd)"/attr/current
+cupsd_label=$(cat /proc/"$(pidof cupsd)"/attr/current 2>/dev/null)
+echo "cupsd confinement: $cupsd_label"
+check "cupsd runs confined" test "$cupsd_label" = "/usr/sbin/cupsd (enforce)"
 
 start_printer() {   # NAME -> sets PORT_NAME
   local name=$1 port=""
