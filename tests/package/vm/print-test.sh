@@ -18,10 +18,19 @@ check() {   # check WHAT COMMAND...: records a failure unless COMMAND succeeds
   if "$@"; then echo "ok: $what"; else echo "NOT OK: $what"; failures+=("$what"); fi
 }
 denials_since() { journalctl -k -q --no-pager --since "$1" | grep 'apparmor="DENIED"'; }
+# What a denial is about, without time and pid: the same request from the same profile.
+signature() { grep -o -E '(operation|profile|name|capname|requested_mask)="[^"]*"' | paste -sd' '; }
 
 say "Kernel and AppArmor"
 echo "apparmor enabled: $(cat /sys/module/apparmor/parameters/enabled)  lsm: $(cat /sys/kernel/security/lsm)"
 check "AppArmor is enabled" aa-enabled --quiet
+
+say "Baseline: the stock cupsd restarted before our packages are installed"
+since=$(date '+%Y-%m-%d %H:%M:%S')
+systemctl restart cups; sleep 5
+denials_since "$since" | tee "$OUT/baseline-denials.txt"
+[ -s "$OUT/baseline-denials.txt" ] || echo "(no denial)"
+sleep 1
 start=$(date '+%Y-%m-%d %H:%M:%S')
 
 say "apt-get install the packages (no network: every dependency is in the image)"
@@ -84,7 +93,13 @@ cp /var/log/cups/error_log "$OUT"/error_log
 
 say "AppArmor denials in the kernel log since the install"
 denials_since "$start" | tee "$OUT/denials.txt"
-check "no apparmor=\"DENIED\"" test ! -s "$OUT/denials.txt"
+[ -s "$OUT/denials.txt" ] || echo "(none)"
+while read -r line; do echo "$line" | signature; done <"$OUT/baseline-denials.txt" | sort -u >"$OUT/baseline-signatures.txt"
+while read -r line; do
+  echo "$line" | signature | grep -qxF -f "$OUT/baseline-signatures.txt" || echo "$line"
+done <"$OUT/denials.txt" >"$OUT/new-denials.txt"
+echo "--- denials the stock cupsd does not also get on its own restart:"; cat "$OUT/new-denials.txt"
+check "no apparmor=\"DENIED\" beyond the stock cupsd's own" test ! -s "$OUT/new-denials.txt"
 
 say "apt-get purge"
 lpadmin -x TB7350DN_NET; lpadmin -x TB7350DN
