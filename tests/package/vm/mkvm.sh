@@ -141,8 +141,10 @@ cmd_test() {
   install -m 0755 "$VPRINTERD" "$share/vprinterd"
   cp "$@" "$share/"
   cmd_run "$share"
-  grep -E '^(PASS|FAIL)' "$share/out/run.log" || { echo "FAIL: no verdict in $share/out/run.log"; return 1; }
-  tail -n 1 "$share/out/run.log" | grep -q '^PASS'
+  local verdict
+  verdict=$(grep -E '^(PASS|FAIL)' "$share/out/run.log" | tail -n 1)
+  echo "${verdict:-FAIL: no verdict in $share/out/run.log}"
+  [ "${verdict%% *}" = PASS ]
 }
 
 cmd_shell() {
