@@ -58,4 +58,12 @@ for dir in $E2E_INSTALL_DIRS; do
 done
 check "reinstall keeps the print log" 'grep -qx "PageNum=0;" "$E2E_STAGE$E2E_BIN/net/tb7350dn_print_log"'
 check "reinstall keeps the password" '[ "$(cat "$E2E_STAGE$E2E_BIN/usb/.ad/.ppds_d")" = MTIzNA== ]'
+# A staged install by another user sets the modes alone.
+scratch=$E2E_WORK/as-user
+mkdir "$scratch" && chown nobody "$scratch"
+check "velqor-layout as a user" 'runuser -u nobody -- sh "$E2E_BIN/velqor-layout" "$scratch"'
+check "as a user: modes set, owners the user's" \
+  '[ "$(stat -c "%U %a" "$scratch$E2E_BIN/usb/.ad/.ppds_d")" = "nobody 660" ] &&
+   [ "$(stat -c "%U %a" "$scratch$E2E_BIN/tmp/printfiles")" = "nobody 750" ] &&
+   [ "$(cat "$scratch/usr/lib/qiro/.ad/.ppds")" = NTA5NA== ]'
 e2e_finish
