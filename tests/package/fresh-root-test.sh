@@ -1,0 +1,104 @@
+#!/bin/sh
+# Installs the built packages into a fresh minimal Debian 12 root, prints CUPS's test page
+# through them to the virtual printer, purges them and checks that nothing of ours is left,
+# the way piuparts checks a package. Run as root, from anywhere:
+#   fresh-root-test.sh DIST_DIR VPRINTERD
+# The root's dependencies come from Debian (network). The bare root (mmdebstrap) and the
+# downloaded .deb files are kept in $VELQOR_CACHE (default /var/cache/velqor-fresh-root) so
+# that a second run needs little network. Everything runs in its own mount, IPC and PID
+# namespaces; cupsd and the printer also in their own network namespace (loopback only), so
+# the host's cupsd, port 631 and IPC key 102 are never touched.
+set -eu
+
+dist=$(cd "${1:?usage: fresh-root-test.sh DIST_DIR VPRINTERD}" && pwd)
+vprinterd=$(readlink -f "${2:?usage: fresh-root-test.sh DIST_DIR VPRINTERD}")
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${VELQOR_FRESH_ROOT_INNER:-}" != 1 ]; then
+  [ "$(id -u)" = 0 ] || { echo "SKIP: needs root"; exit 77; }
+  export VELQOR_FRESH_ROOT_INNER=1
+  exec unshare --mount --ipc --pid --fork --propagation private "$0" "$dist" "$vprinterd"
+fi
+
+cache=${VELQOR_CACHE:-/var/cache/velqor-fresh-root}
+base=$cache/bookworm-apt.tar
+mkdir -p "$cache/archives/partial"
+t0=$(date +%s)
+step() { echo "=== $* [$(( $(date +%s) - t0 )) s]"; }
+
+# A bare root older than a week is made again, so that it follows Debian's point releases.
+if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
+  step "mmdebstrap --variant=apt bookworm"
+  mmdebstrap --quiet --variant=apt bookworm "$cache/bookworm-apt.part.tar"
+  mv "$cache/bookworm-apt.part.tar" "$base"
+fi
+
+root=$(mktemp -d /var/tmp/velqor-fresh-root.XXXXXX)
+before=$root.before
+trap 'umount -R "$root" 2>/dev/null || true; rm -rf "$root" "$before" "$before".*' EXIT
+mount -t tmpfs -o mode=0755 tmpfs "$root"
+tar -C "$root" -xf "$base"
+mount -t proc proc "$root/proc"
+mount --rbind /dev "$root/dev"
+mount -t tmpfs tmpfs "$root/run"
+mount -t tmpfs tmpfs "$root/tmp"
+mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+# As in any chroot: no daemon starts from a maintainer script.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+mkdir -p "$root/debs"
+cp "$dist"/velqor-tb7350dn-driver_*.deb "$dist"/velqor-tb7350dn-utils_*.deb "$root/debs/"
+inroot() { chroot "$root" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@"; }
+apt_get() { inroot apt-get -q -y --no-install-recommends -o APT::Keep-Downloaded-Packages=true "$@"; }
+
+# What our packages need, installed first, so that the snapshot below holds everything but ours.
+step "apt-get update; apt-get satisfy the packages' dependencies"
+apt_get update >/dev/null
+deps=$(for deb in "$root"/debs/*.deb; do dpkg-deb -f "$deb" Depends; done \
+  | tr ',' '\n' | grep -v velqor | sed 's/^ *//' | paste -sd, -)
+apt_get satisfy "$deps" >/dev/null
+
+snapshot() {   # what a purge must restore: every path, owner and mode; content under /etc and /opt
+  inroot sh -c 'find / -xdev \( -path /proc -o -path /dev -o -path /run -o -path /tmp -o -path /debs \
+      -o -path /var/cache -o -path /var/log -o -path /var/lib/apt -o -path /var/lib/dpkg \
+      -o -path /var/spool/cups -o -path /etc/cups \) -prune -o -printf "%p %y %u:%g %m\n" | sort
+    find /etc /opt -xdev -type f ! -path "/etc/cups/*" -exec md5sum {} + | sort -k2'
+}
+snapshot >"$before"
+
+step "apt-get install ./debs/*.deb"
+set --
+for deb in "$root"/debs/*.deb; do set -- "$@" "/debs/${deb##*/}"; done
+apt_get install "$@"
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+step "the maintainer scripts again (as on a reinstall): nothing may change"
+ls -lR "$root/opt/velqor" "$root/usr/lib/qiro" >"$root/tmp/layout1"
+cp "$root/etc/apparmor.d/local/usr.sbin.cupsd" "$root/tmp/local1"
+inroot /var/lib/dpkg/info/velqor-tb7350dn-driver.postinst configure 1.0.0
+inroot /var/lib/dpkg/info/velqor-tb7350dn-utils.postinst configure 1.0.0
+ls -lR "$root/opt/velqor" "$root/usr/lib/qiro" >"$root/tmp/layout2"
+diff "$root/tmp/layout1" "$root/tmp/layout2" || fail "running postinst again changed the layout"
+diff "$root/tmp/local1" "$root/etc/apparmor.d/local/usr.sbin.cupsd" || fail "running postinst again changed local/usr.sbin.cupsd"
+[ "$(grep -cxF 'include if exists <abstractions/velqor-tb7350dn-cupsd>' "$root/etc/apparmor.d/local/usr.sbin.cupsd")" = 1 ] \
+  || fail "local/usr.sbin.cupsd does not include our rules exactly once"
+
+step "cupsd in the root, queue TB7350DN_NET, the test page"
+install -m 0755 "$vprinterd" "$root/usr/local/bin/vprinterd"
+cp "$here/fresh-root-print.sh" "$root/tmp/print.sh"
+unshare --net sh -c "ip link set lo up && exec chroot '$root' sh /tmp/print.sh" || fail "printing in the fresh root"
+rm -f "$root/usr/local/bin/vprinterd"
+
+step "apt-get purge, then the purge scripts once more (they must cope with a purged system)"
+for pkg in driver utils; do cp "$root/var/lib/dpkg/info/velqor-tb7350dn-$pkg.postrm" "$root/tmp/$pkg.postrm"; done
+apt_get purge velqor-tb7350dn-utils velqor-tb7350dn-driver
+for pkg in driver utils; do inroot sh "/tmp/$pkg.postrm" purge || fail "$pkg postrm purge failed when run again"; done
+snapshot >"$before.after"
+if ! diff "$before" "$before.after" >"$before.diff"; then
+  fail "the purge left the root different from before the install:"
+  cat "$before.diff"
+fi
+step "done"
+[ "$failed" = 0 ] && echo "PASS: install, print and purge in a fresh Debian 12 root"
+exit "$failed"
