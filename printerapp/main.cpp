@@ -1,0 +1,81 @@
+// tb7350dn-printer-app PORT DEVICE_URI STATE_DIR
+// Serves one TB7350DN at ipp://127.0.0.1:PORT/ipp/print (with the web interface, and DNS-SD
+// when avahi runs) and drives the printer at DEVICE_URI (usb://... or socket://HOST:9100).
+// STATE_DIR holds the spool, the jobs' page folders and the log. Runs in the foreground
+// until SIGTERM or Ctrl-C.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "printerapp.h"
+
+namespace {
+
+constexpr const char* kPrinterName = "TB7350DN";
+constexpr const char* kDeviceId = "MFG:Velqor;MDL:TB7350DN;CMD:TKL;";
+
+bool makeFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST)
+        return true;
+    std::fprintf(stderr, "tb7350dn-printer-app: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+}
+
+int usage() {
+    std::fputs("usage: tb7350dn-printer-app PORT DEVICE_URI STATE_DIR\n", stderr);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 4)
+        return usage();
+    char* end = nullptr;
+    const long port = std::strtol(argv[1], &end, 10);
+    if (*argv[1] == '\0' || *end != '\0' || port < 1 || port > 65535)
+        return usage();
+    const char* deviceUri = argv[2];
+    const std::string state = argv[3];
+    const std::string spool = state + "/spool";
+    const std::string jobs = state + "/jobs";
+    if (!makeFolder(state) || !makeFolder(spool) || !makeFolder(jobs))
+        return 1;
+    printerapp::setJobFolder(jobs);
+
+    // A job process that has ended must not end the application with it.
+    signal(SIGPIPE, SIG_IGN);
+    const char* level = std::getenv("TB7350DN_APP_LOGLEVEL");
+    const pappl_loglevel_t logLevel = level && std::strcmp(level, "debug") == 0 ? PAPPL_LOGLEVEL_DEBUG
+                                                                                 : PAPPL_LOGLEVEL_INFO;
+    pappl_system_t* system =
+        papplSystemCreate(PAPPL_SOPTIONS_WEB_INTERFACE, "TB7350DN Printer Application", static_cast<int>(port),
+                          "_print,_universal", spool.c_str(), (state + "/app.log").c_str(), logLevel, nullptr, false);
+    if (!system) {
+        std::fputs("tb7350dn-printer-app: cannot create the IPP system\n", stderr);
+        return 1;
+    }
+    papplSystemSetHostName(system, "127.0.0.1");
+    if (!papplSystemAddListeners(system, "127.0.0.1")) {
+        std::fprintf(stderr, "tb7350dn-printer-app: cannot listen on 127.0.0.1:%ld\n", port);
+        papplSystemDelete(system);
+        return 1;
+    }
+    pappl_pr_driver_t drivers[] = {{printerapp::kDriverName, "Velqor TB7350DN", nullptr, nullptr}};
+    papplSystemSetPrinterDrivers(system, 1, drivers, nullptr, nullptr, printerapp::driverCallback, nullptr);
+    pappl_printer_t* printer = papplPrinterCreate(system, 0, kPrinterName, printerapp::kDriverName, kDeviceId, deviceUri);
+    if (!printer) {
+        std::fprintf(stderr, "tb7350dn-printer-app: cannot create the printer for %s\n", deviceUri);
+        papplSystemDelete(system);
+        return 1;
+    }
+    std::fprintf(stderr, "tb7350dn-printer-app: ipp://127.0.0.1:%ld/ipp/print drives %s\n", port, deviceUri);
+    papplSystemRun(system);
+    papplSystemDelete(system);
+    return 0;
+}
