@@ -232,8 +232,8 @@ bool endJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
 
 void setJobFolder(const std::string& folder) { jobFolder = folder; }
 
-bool driverCallback(pappl_system_t*, const char*, const char*, const char*, pappl_pr_driver_data_t* data, ipp_t**,
-                    void*) {
+bool driverCallback(pappl_system_t*, const char*, const char*, const char*, pappl_pr_driver_data_t* data,
+                    ipp_t** attrs, void*) {
     data->rstartjob_cb = startJob;
     data->rstartpage_cb = startPage;
     data->rwriteline_cb = writeLine;
@@ -279,9 +279,21 @@ bool driverCallback(pappl_system_t*, const char*, const char*, const char*, papp
     media.bottom_margin = media.top_margin = data->bottom_top;
     data->media_ready[0] = media;
 
+    data->orient_default = IPP_ORIENT_PORTRAIT;
+    data->has_supplies = true;
     data->darkness_supported = 16;
     data->darkness_default = 50;
     data->darkness_configured = 50;
+
+    // What IPP Everywhere asks of every printer and PAPPL leaves to the driver: the printer
+    // renders one way, prints one side, and has no preferred-attributes service.
+    *attrs = ippNew();
+    ippAddBoolean(*attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+    ippAddString(*attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "print-rendering-intent-default", nullptr, "auto");
+    ippAddString(*attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "print-rendering-intent-supported", nullptr,
+                 "auto");
+    ippAddString(*attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "pwg-raster-document-sheet-back", nullptr,
+                 "normal");
     return true;
 }
 

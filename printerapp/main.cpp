@@ -17,6 +17,9 @@
 namespace {
 
 constexpr const char* kPrinterName = "TB7350DN";
+// Served on the loopback interface only, so without TLS (PAPPL would otherwise announce
+// "tls" security for URIs it never lists to local clients).
+constexpr auto kSystemOptions = static_cast<pappl_soptions_t>(PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_NO_TLS);
 constexpr const char* kDeviceId = "MFG:Velqor;MDL:TB7350DN;CMD:TKL;";
 
 bool makeFolder(const std::string& path) {
@@ -54,7 +57,7 @@ int main(int argc, char* argv[]) {
     const pappl_loglevel_t logLevel = level && std::strcmp(level, "debug") == 0 ? PAPPL_LOGLEVEL_DEBUG
                                                                                  : PAPPL_LOGLEVEL_INFO;
     pappl_system_t* system =
-        papplSystemCreate(PAPPL_SOPTIONS_WEB_INTERFACE, "TB7350DN Printer Application", static_cast<int>(port),
+        papplSystemCreate(kSystemOptions, "TB7350DN Printer Application", static_cast<int>(port),
                           "_print,_universal", spool.c_str(), (state + "/app.log").c_str(), logLevel, nullptr, false);
     if (!system) {
         std::fputs("tb7350dn-printer-app: cannot create the IPP system\n", stderr);
@@ -74,6 +77,10 @@ int main(int argc, char* argv[]) {
         papplSystemDelete(system);
         return 1;
     }
+    // The printer does not report its levels; its supplies are listed with unknown levels.
+    pappl_supply_t supplies[] = {{PAPPL_SUPPLY_COLOR_MULTIPLE, "Toner", true, -1, PAPPL_SUPPLY_TYPE_TONER},
+                                 {PAPPL_SUPPLY_COLOR_NO_COLOR, "Drum", false, -1, PAPPL_SUPPLY_TYPE_OPC}};
+    papplPrinterSetSupplies(printer, 2, supplies);
     std::fprintf(stderr, "tb7350dn-printer-app: ipp://127.0.0.1:%ld/ipp/print drives %s\n", port, deviceUri);
     papplSystemRun(system);
     papplSystemDelete(system);
