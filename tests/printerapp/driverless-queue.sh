@@ -24,6 +24,11 @@ for ((i = 0; i < 1200; i++)); do
   sleep 0.1
 done
 check "the driverless job completed" '[ "$(pcupsd_job_state $id)" = completed ]'
+# The virtual printer writes a job's pages once the connection closes.
+for ((i = 0; i < 100; i++)); do
+  [ "$(grep -c '^page ' "$E2E_PRINTER_OUT/pages.txt" 2>/dev/null)" = 1 ] && break
+  sleep 0.1
+done
 e2e_stream_since_mark >"$E2E_WORK/app-stream.txt"
 page=$(e2e_last_page)
 check "the test page was printed" '[ -n "$page" ] && [ "$(grep -c "^page " "$E2E_PRINTER_OUT/pages.txt")" = 1 ]'
