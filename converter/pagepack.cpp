@@ -2,7 +2,8 @@
 
 #include "handoff.h"
 #include "jobformat.h"
-#include "vprinter/jbig_plane.h"
+#include "printchain/halftone.h"
+#include "printchain/jbig_plane_writer.h"
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
@@ -42,15 +43,6 @@ constexpr double kMatchTolerancePt = 3.0;
 constexpr unsigned kMinDpi = 50;
 constexpr unsigned kMaxDpi = 2400;
 
-// What counts as red: a clearly red hue (red channel at least half on and well above green
-// and blue), so black text, grey and magenta stay black and orange-red turns red. Everything
-// else prints black where its luminance is below the middle.
-constexpr int kRedMinimum = 128;
-constexpr int kRedMargin = 80;
-constexpr int kDarkBelow = 128;
-
-enum Ink : unsigned char { kNoInk, kBlackInk, kRedInk };
-
 volatile std::sig_atomic_t gCancelled = 0;
 
 void onTerm(int)
@@ -85,95 +77,33 @@ bool isGrey(cups_cspace_t space)
     return space == CUPS_CSPACE_K || space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW;
 }
 
-unsigned char classifyRgb(int r, int g, int b, bool color)
+// How the halftoner reads a raster row (checkPage has accepted the header).
+printchain::PixelFormat pixelFormat(const cups_page_header2_t& h)
 {
-    if (color && r >= kRedMinimum && r - std::max(g, b) >= kRedMargin)
-        return kRedInk;
-    const int luma = (299 * r + 587 * g + 114 * b) / 1000;
-    return luma < kDarkBelow ? kBlackInk : kNoInk;
+    if (isRgb(h.cupsColorSpace))
+        return printchain::PixelFormat::Rgb8;
+    if (h.cupsBitsPerPixel == 1)
+        return isWhiteIsZero(h.cupsColorSpace) ? printchain::PixelFormat::Bits1Ink : printchain::PixelFormat::Bits1Light;
+    return isWhiteIsZero(h.cupsColorSpace) ? printchain::PixelFormat::Ink8 : printchain::PixelFormat::Grey8;
 }
 
-void setBit(unsigned char* bits, unsigned long x)
+// Nearest-pixel resampling of a raster row to the plane's columns; returns how many plane
+// columns the raster covers.
+unsigned long pickColumns(const unsigned char* row, const std::vector<long>& xmap, unsigned bitsPerPixel,
+                          unsigned char* out)
 {
-    bits[x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8));
-}
-
-bool bitAt(const unsigned char* bits, unsigned long x)
-{
-    return (bits[x / 8] >> (7 - x % 8)) & 1;
-}
-
-// True when `count` bytes are all `value`: most of a page is paper, skipped 8 pixels at a time.
-bool allBytes(const unsigned char* p, std::size_t count, unsigned char value)
-{
-    const std::uint64_t pattern = 0x0101010101010101ULL * value;
-    std::size_t i = 0;
-    for (; i + sizeof pattern <= count; i += sizeof pattern) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p + i, sizeof word);
-        if (word != pattern)
-            return false;
+    unsigned long x = 0;
+    if (bitsPerPixel == 1) {
+        std::memset(out, 0, printchain::bytesPerLine(xmap.size()));
+        for (; x < xmap.size() && xmap[x] >= 0; ++x)
+            if ((row[xmap[x] / 8] >> (7 - xmap[x] % 8)) & 1)
+                out[x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8));
+        return x;
     }
-    for (; i < count; ++i)
-        if (p[i] != value)
-            return false;
-    return true;
-}
-
-// One raster row to packed black and red bits at the raster's resolution (both cleared first).
-void classifyRow(const cups_page_header2_t& h, const unsigned char* row, bool color, unsigned char* black,
-                 unsigned char* red)
-{
-    const unsigned width = h.cupsWidth;
-    const std::size_t bytes = jbigplane::bytesPerLine(width);
-    std::memset(black, 0, bytes);
-    std::memset(red, 0, bytes);
-    const bool zeroIsWhite = isWhiteIsZero(h.cupsColorSpace);
-    if (h.cupsBitsPerPixel == 1) {
-        for (std::size_t i = 0; i < bytes; ++i)
-            black[i] = zeroIsWhite ? row[i] : static_cast<unsigned char>(~row[i]);
-        if (width % 8 != 0)
-            black[bytes - 1] &= static_cast<unsigned char>(0xFFu << (8 - width % 8));
-        return;
-    }
-    const unsigned channels = isRgb(h.cupsColorSpace) ? 3 : 1;
-    const unsigned char paper = zeroIsWhite ? 0x00 : 0xFF;
-    if (allBytes(row, static_cast<std::size_t>(width) * channels, paper))
-        return;
-    for (unsigned x0 = 0; x0 < width; x0 += 8) {
-        const unsigned count = std::min(8u, width - x0);
-        const unsigned char* px = row + static_cast<std::size_t>(x0) * channels;
-        if (allBytes(px, static_cast<std::size_t>(count) * channels, paper))
-            continue;
-        for (unsigned i = 0; i < count; ++i, px += channels) {
-            unsigned char ink = kNoInk;
-            if (channels == 3)
-                ink = classifyRgb(px[0], px[1], px[2], color);
-            else if (zeroIsWhite ? px[0] >= kDarkBelow : px[0] < kDarkBelow)
-                ink = kBlackInk;
-            if (ink == kBlackInk)
-                setBit(black, x0 + i);
-            else if (ink == kRedInk)
-                setBit(red, x0 + i);
-        }
-    }
-}
-
-// A raster row's bits into a plane line: copied where the resolutions agree (cropped at the
-// line's end), else picked through the column map.
-void placeRow(const unsigned char* source, const std::vector<long>& xmap, bool sameResolution, unsigned long width,
-              std::size_t sourceBytes, unsigned char* line)
-{
-    if (sameResolution) {
-        const std::size_t lineBytes = jbigplane::bytesPerLine(width);
-        std::memcpy(line, source, std::min(sourceBytes, lineBytes));
-        if (sourceBytes >= lineBytes && width % 8 != 0)
-            line[lineBytes - 1] &= static_cast<unsigned char>(0xFFu << (8 - width % 8));
-        return;
-    }
-    for (unsigned long x = 0; x < width && xmap[x] >= 0; ++x)
-        if (bitAt(source, static_cast<unsigned long>(xmap[x])))
-            setBit(line, x);
+    const std::size_t bytes = bitsPerPixel / 8;
+    for (; x < xmap.size() && xmap[x] >= 0; ++x)
+        std::memcpy(out + x * bytes, row + static_cast<std::size_t>(xmap[x]) * bytes, bytes);
+    return x;
 }
 
 unsigned long scaled(unsigned long value, unsigned to, unsigned from)
@@ -268,7 +198,7 @@ private:
 enum class Outcome { Done, Failed, Cancelled };
 
 Outcome writePage(Job& job, int page, cups_raster_t* raster, const cups_page_header2_t& header,
-                  const JobSettings& settings)
+                  const JobSettings& settings, const Watermark* watermark)
 {
     const std::string reason = checkPage(header);
     if (!reason.empty()) {
@@ -289,7 +219,7 @@ Outcome writePage(Job& job, int page, cups_raster_t* raster, const cups_page_hea
         removeFile(blackPath);
         return Outcome::Failed;
     }
-    PageResult result = convertPage(raster, header, settings, black, red, &gCancelled);
+    PageResult result = convertPage(raster, header, settings, black, red, &gCancelled, watermark);
     const bool closed = std::fclose(black) == 0 && std::fclose(red) == 0;
     if (result == PageResult::Ok && !closed)
         result = PageResult::WriteFailed;
@@ -337,6 +267,9 @@ bool settingsFromPpd(const char* ppdPath, const char* optionsText, JobSettings* 
     // comes out as the "300dpi" row.
     settings->resolutionChoice = resolutionChoiceFor(resolution ? resolution->choice : "300dpi", waterMark, isColor);
     settings->color = isColor != 0;
+    settings->watermark = waterMark;
+    const ppd_choice_t* darkness = ppdFindMarkedChoice(ppd, "cupsDarkness");
+    settings->darkness = printchain::darknessOf(darkness ? darkness->choice : nullptr);
     ppdClose(ppd);
     return true;
 }
@@ -404,24 +337,33 @@ std::string checkPage(const cups_page_header2_t& h)
 }
 
 PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header, const JobSettings& settings,
-                       std::FILE* black, std::FILE* red, const volatile std::sig_atomic_t* cancelled)
+                       std::FILE* black, std::FILE* red, const volatile std::sig_atomic_t* cancelled,
+                       const Watermark* watermark)
 {
     const Geometry g = planeGeometry(settings, header);
-    const bool wantRed = settings.color && isRgb(header.cupsColorSpace);
-    jbigplane::PlaneWriter blackPlane(black, g.width, g.height);
-    jbigplane::PlaneWriter redPlane(red, g.width, g.height);
+    const printchain::PixelFormat format = pixelFormat(header);
+    const printchain::Halftoner halftoner(format, settings.darkness, settings.color);
+    printchain::JbigPlaneWriter blackPlane(black, g.width, g.height);
+    printchain::JbigPlaneWriter redPlane(red, g.width, g.height);
+    const std::size_t lineBytes = printchain::bytesPerLine(g.width);
 
-    // Plane column x shows raster column xmap[x]; columns past the raster stay white.
+    // Where the resolutions agree, a raster row is halftoned straight into the planes' line
+    // buffers (cropped at the line's end). Otherwise plane column x shows raster column
+    // xmap[x], picked into `scaledRow` first; columns past the raster stay white.
     const bool sameResolution = header.HWResolution[0] == g.xdpi;
-    std::vector<long> xmap(g.width);
-    for (unsigned long x = 0; x < g.width; ++x) {
-        const unsigned long sx = x * header.HWResolution[0] / g.xdpi;
-        xmap[x] = sx < header.cupsWidth ? static_cast<long>(sx) : -1;
+    const unsigned long columns = sameResolution ? std::min<unsigned long>(header.cupsWidth, g.width) : g.width;
+    const unsigned bitsPerPixel = header.cupsBitsPerPixel;
+    std::vector<unsigned char> scaledRow;
+    std::vector<long> xmap;
+    if (!sameResolution) {
+        scaledRow.resize(printchain::bytesPerLine(g.width * bitsPerPixel));
+        xmap.resize(g.width);
+        for (unsigned long x = 0; x < g.width; ++x) {
+            const unsigned long sx = x * header.HWResolution[0] / g.xdpi;
+            xmap[x] = sx < header.cupsWidth ? static_cast<long>(sx) : -1;
+        }
     }
-    const std::size_t sourceBytes = jbigplane::bytesPerLine(header.cupsWidth);
     std::vector<unsigned char> row(header.cupsBytesPerLine);
-    std::vector<unsigned char> blackBits(sourceBytes);
-    std::vector<unsigned char> redBits(sourceBytes);
     unsigned long rowsRead = 0;
     for (unsigned long y = 0; y < g.height; ++y) {
         if (*cancelled)
@@ -430,17 +372,21 @@ PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header,
         unsigned char* redLine = redPlane.nextLine();
         const unsigned long sy = y * header.HWResolution[1] / g.ydpi;
         if (sy < header.cupsHeight) {
-            if (rowsRead <= sy) {
-                while (rowsRead <= sy) {
-                    if (cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine)
-                        return PageResult::Truncated;
-                    ++rowsRead;
-                }
-                classifyRow(header, row.data(), wantRed, blackBits.data(), redBits.data());
+            while (rowsRead <= sy) {
+                if (cupsRasterReadPixels(raster, row.data(), header.cupsBytesPerLine) != header.cupsBytesPerLine)
+                    return PageResult::Truncated;
+                ++rowsRead;
             }
-            placeRow(blackBits.data(), xmap, sameResolution, g.width, sourceBytes, blackLine);
-            placeRow(redBits.data(), xmap, sameResolution, g.width, sourceBytes, redLine);
+            const unsigned char* pixels = row.data();
+            unsigned long count = columns;
+            if (!sameResolution) {
+                count = pickColumns(row.data(), xmap, bitsPerPixel, scaledRow.data());
+                pixels = scaledRow.data();
+            }
+            halftoner.row(pixels, count, y, blackLine, redLine);
         }
+        if (watermark != nullptr)
+            watermark->apply(y, blackLine, redLine, lineBytes);
         blackPlane.commitLine();
         redPlane.commitLine();
     }
@@ -453,7 +399,25 @@ PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header,
     return PageResult::Ok;
 }
 
-int run(int argc, char** argv, const std::string& spoolDir)
+Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane)
+{
+    if (!settings.watermark)
+        return {};
+    const std::optional<WatermarkFile> file = watermarkFileFor(place, settings.paperName, settings.resolutionChoice);
+    if (!file) {
+        std::fprintf(stderr, "WARNING: pagepack: there is no watermark for paper %s, printing without it\n",
+                     settings.paperName.empty() ? "(unknown)" : settings.paperName.c_str());
+        return {};
+    }
+    std::string error;
+    Watermark mark = scaledWatermark(*file, plane.width, plane.height, &error);
+    if (mark.empty())
+        std::fprintf(stderr, "WARNING: pagepack: watermark %s: %s, printing without it\n", file->path.c_str(),
+                     error.c_str());
+    return mark;
+}
+
+int run(int argc, char** argv, const std::string& spoolDir, const WatermarkPlace& watermarks)
 {
     std::setbuf(stderr, nullptr);
     if (argc < 6 || argc > 7) {
@@ -485,14 +449,19 @@ int run(int argc, char** argv, const std::string& spoolDir)
         std::fprintf(stderr, "%s no PPD, paper and resolution from the raster\n", kTag);
         settings = settingsFromRaster(header);
     }
-    std::fprintf(stderr, "%s paper=%s resolutionChoice=%d color=%d\n", kTag, settings.paperName.c_str(),
-                 settings.resolutionChoice, settings.color ? 1 : 0);
+    std::fprintf(stderr, "%s paper=%s resolutionChoice=%d color=%d watermark=%d darkness=%d\n", kTag,
+                 settings.paperName.c_str(), settings.resolutionChoice, settings.color ? 1 : 0,
+                 settings.watermark ? 1 : 0, static_cast<int>(settings.darkness));
+    // A watermark that cannot be used is warned about once; the job prints without it.
+    Watermark watermark;
+    if (checkPage(header).empty())
+        watermark = jobWatermark(settings, watermarks, planeGeometry(settings, header));
 
     Job job(spoolDir, copyCount(argv[4]));
     Outcome outcome = Outcome::Done;
     int page = 1;
     do {
-        outcome = writePage(job, page, raster, header, settings);
+        outcome = writePage(job, page, raster, header, settings, watermark.empty() ? nullptr : &watermark);
         ++page;
     } while (outcome == Outcome::Done && !gCancelled && cupsRasterReadHeader2(raster, &header));
     if (gCancelled)

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "jobformat.h"
+#include "printchain/halftone.h"
+#include "watermark.h"
 
 namespace pagepack {
 
@@ -20,6 +22,8 @@ struct JobSettings {
     std::string paperName;      // "A4", "B5", "C16K", a custom name, or "" when unknown
     int resolutionChoice = kInitialResolution;
     bool color = true;          // the job wants a red plane
+    bool watermark = false;     // WatermarkOptions is not "None"
+    printchain::Darkness darkness = printchain::Darkness::Normal;  // cupsDarkness
 };
 
 // From the queue's PPD with its defaults and the job's options marked. False when the PPD
@@ -47,13 +51,20 @@ std::string checkPage(const cups_page_header2_t& header);
 
 enum class PageResult { Ok, Truncated, WriteFailed, Cancelled };
 
-// Converts one page: reads exactly its pixel rows from the raster and writes both planes.
-// Holds a few lines, never a plane. `cancelled` is polled between lines.
+// Converts one page: reads exactly its pixel rows from the raster, halftones them straight into
+// the planes' line buffers, lays the watermark (if any) onto the black plane and writes both
+// planes. Holds a few lines, never a plane. `cancelled` is polled between lines.
 PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header, const JobSettings& settings,
-                       std::FILE* black, std::FILE* red, const volatile std::sig_atomic_t* cancelled);
+                       std::FILE* black, std::FILE* red, const volatile std::sig_atomic_t* cancelled,
+                       const Watermark* watermark = nullptr);
+
+// The job's watermark at the plane size of its first page: empty for "None", and empty after a
+// "WARNING:" line that names the file when the paper has no result file or the file cannot be
+// used.
+Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane);
 
 // The whole filter: CUPS arguments, raster from standard input or argv[6]. `spoolDir` ends
 // with '/'. Exit status: 0 done or cancelled, 1 failed (after an "ERROR:" line).
-int run(int argc, char** argv, const std::string& spoolDir);
+int run(int argc, char** argv, const std::string& spoolDir, const WatermarkPlace& watermarks);
 
 }  // namespace pagepack

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -149,6 +150,7 @@ bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
     order.paperName = paperName(options->media);
     order.resolutionChoice = options->printer_resolution[0] >= 600 ? kResolution600 : kResolution300;
     order.color = options->print_color_mode == PAPPL_COLOR_MODE_COLOR;
+    order.darkness = std::clamp(options->darkness_configured + options->print_darkness, 0, 100);
     // PAPPL prints image files copy by copy itself; raster jobs leave the copies to the printer.
     const char* format = papplJobGetFormat(job);
     const bool pappMakesCopies = format && std::strncmp(format, "image/", 6) == 0;
@@ -281,8 +283,8 @@ bool driverCallback(pappl_system_t*, const char*, const char*, const char*, papp
 
     data->orient_default = IPP_ORIENT_PORTRAIT;
     data->has_supplies = true;
-    data->darkness_supported = 16;
-    data->darkness_default = 50;
+    data->darkness_supported = 3;  // the converter's Light, Normal and Dark tone curves
+    data->darkness_default = 0;
     data->darkness_configured = 50;
 
     // What IPP Everywhere asks of every printer and PAPPL leaves to the driver: the printer

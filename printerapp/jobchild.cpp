@@ -25,6 +25,9 @@ namespace {
 
 constexpr int kSigterm = 15;
 constexpr int kCodeReady = 0;
+// The converter's three tone curves split IPP's darkness scale in thirds.
+constexpr int kLightBelow = 34;
+constexpr int kDarkAbove = 66;
 
 // The printer behind PAPPL's device: writes go through PAPPL's buffer, a drain is a flush.
 // PAPPL reads wait at most its own time-out (seconds) for the first byte; a read that may
@@ -123,6 +126,9 @@ public:
         settings_.paperName = order.paperName;
         settings_.resolutionChoice = order.resolutionChoice;
         settings_.color = order.color;
+        settings_.darkness = order.darkness < kLightBelow ? printchain::Darkness::Light
+                           : order.darkness > kDarkAbove  ? printchain::Darkness::Dark
+                                                          : printchain::Darkness::Normal;
     }
     ~PageSource() {
         if (raster_)

@@ -46,6 +46,7 @@ struct JobOrder {
     std::string paperName;  // "A4", "B5", "C16K" or "Custom.WxH" (points)
     int resolutionChoice = 0;
     bool color = true;
+    int darkness = 50;      // 0 lightest to 100 darkest: printer-darkness-configured + print-darkness
     int copies = 1;
     std::string printerName;
     std::string jobId;

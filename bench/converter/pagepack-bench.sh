@@ -1,78 +1,100 @@
 #!/bin/bash
-# pagepack's pages per minute and peak memory on N colour A4 pages at 600 dpi, against
-# jbigkit's own encoders (pbmtojbg, and pbmtojbg85 for the T.85 profile pagepack uses)
-# encoding exactly the planes pagepack wrote. Each side runs RUNS times in the same session
-# and its best time counts, which keeps a busy machine's noise out of the ratio.
-# Usage: pagepack-bench.sh MAKE_BENCH_RASTER PAGEPACK [PAGES [BUILD_TYPE]]
+# pagepack's time and peak memory on real pages against jbigkit's pbmtojbg85 encoding exactly
+# the planes pagepack wrote, with the same T.85 options pagepack uses (-s 128 -m 0 -p 8).
+#
+# Pages: the sample document, CUPS's test page and a grey ramp, each rasterised by Ghostscript
+# (gstoraster with the queue's PPD, 8-bit RGB at 600 dpi, A4) as CUPS does for a colour job.
+# Runs are paired: each run times pagepack on a document and then pbmtojbg85 on its planes
+# (one process per plane, as pagepack's files are), alternating which goes first; the ratio of
+# each pair counts, and the median with its range is reported.
+# Usage: pagepack-bench.sh PAGEPACK SOURCE_DIR [RUNS [BUILD_TYPE]]
 set -euo pipefail
-make_raster=$1
-pagepack=$2
-pages=${3:-10}
+pagepack=$1
+src=$2
+runs=${3:-7}
 build_type=${4:-unknown}
-runs=3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/planes" "$work/out"
+ppd=$src/packaging/ppd/TB7350DN.ppd
+options="Resolution=600dpi ColorMode=Color PageSize=A4"
 
-now() { date +%s.%N; }
 calc() { awk "BEGIN { print $1 }"; }
-seconds() { calc "$2 - $1"; }
+median_range() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f (%.3f-%.3f)", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], v[NR] }'; }
 
-"$make_raster" "$work/job.ras" "$pages"
+docs=("$src/samples/sample.ps" /usr/share/cups/data/default-testpage.pdf "$src/samples/grey-ramp.ps")
+for doc in "${docs[@]}"; do
+  name=$(basename "${doc%.*}")
+  PPD=$ppd /usr/lib/cups/filter/gstoraster 1 bench bench 1 "$options" "$doc" > "$work/$name.ras" 2> /dev/null
+done
+# A long job (every page five times over) for the memory check: one raster stream, so the
+# sync word of each further stream is left out.
+head -c 4 "$work/sample.ras" > "$work/long.ras"
+for ((i = 0; i < 5; i++)); do for doc in "${docs[@]}"; do
+  tail -c +5 "$work/$(basename "${doc%.*}").ras" >> "$work/long.ras"
+done; done
 
 # pagepack as CUPS runs it, in its own IPC and mount namespaces so the host's key 102 and
-# /opt/velqor stay untouched; the planes are copied out for the baseline.
-unshare --ipc --mount bash -c '
-  set -e
-  mount -t tmpfs tmpfs /opt
-  spool=/opt/velqor/tb7350dn/bin/tmp/printfiles
-  mkdir -p "$spool"
-  best=
-  for ((run = 0; run < $3; run++)); do
-    rm -f "$spool"/*
+# /opt/velqor stay untouched. Prints "seconds peak-RSS-KB"; leaves the planes in $work/planes.
+run_pagepack() {
+  unshare --ipc --mount bash -c '
+    set -e
+    mount -t tmpfs tmpfs /opt
+    spool=/opt/velqor/tb7350dn/bin/tmp/printfiles
+    mkdir -p "$spool"
     start=$(date +%s.%N)
-    /usr/bin/time -f %M -o "$1/pagepack.rss" "$2" 1 bench bench 1 "" < "$1/job.ras" 2> "$1/pagepack.err"
+    /usr/bin/time -f %M -o "$1/pagepack.rss" env PPD="$3" "$2" 1 bench bench 1 "$4" < "$5" 2> "$1/pagepack.err"
     end=$(date +%s.%N)
-    took=$(awk "BEGIN { print $end - $start }")
-    [ -z "$best" ] || awk "BEGIN { exit !($took < $best) }" && best=$took
-  done
-  echo "$best" > "$1/pagepack.time"
-  cp "$spool"/*.jbg "$1/planes/"
-' bench "$work" "$pagepack" "$runs"
-grep -q "INFO: pagepack converted $pages page(s)" "$work/pagepack.err" || { cat "$work/pagepack.err"; exit 1; }
-pp_time=$(cat "$work/pagepack.time")
-pp_rss=$(tail -n 1 "$work/pagepack.rss")
-
-for plane in "$work"/planes/*.jbg; do
-  jbgtopbm "$plane" "$work/planes/$(basename "$plane" .jbg).pbm"
-done
-
-# Each baseline encodes the same 2 x N planes, one process per plane as pagepack's files are.
-baseline() {
-  local encoder=$1 max_rss=0 best= start end took rss run
-  for ((run = 0; run < runs; run++)); do
-    start=$(now)
-    for pbm in "$work"/planes/*.pbm; do
-      /usr/bin/time -f %M -o "$work/base.rss" "$encoder" "${@:2}" "$pbm" "$work/out/$(basename "$pbm").jbg"
-      rss=$(tail -n 1 "$work/base.rss")
-      (( rss > max_rss )) && max_rss=$rss
-    done
-    end=$(now)
-    took=$(seconds "$start" "$end")
-    [ -z "$best" ] || awk "BEGIN { exit !($took < $best) }" && best=$took
-  done
-  echo "$best $max_rss"
+    grep -q "INFO: pagepack converted" "$1/pagepack.err" || { cat "$1/pagepack.err" >&2; exit 1; }
+    rm -rf "$1/planes"; mkdir "$1/planes"
+    cp "$spool"/*.jbg "$1/planes/"
+    echo "$(awk "BEGIN { print $end - $start }") $(tail -n 1 "$1/pagepack.rss")"
+  ' bench "$work" "$pagepack" "$ppd" "$options" "$1"
 }
-read -r base_time base_rss < <(baseline pbmtojbg -q)
-read -r base85_time base85_rss < <(baseline pbmtojbg85)
 
-ppm() { calc "$pages * 60 / $1"; }
-printf 'pagepack bench: %d colour A4 pages at 600 dpi (4960x7016 per plane), %s build\n' "$pages" "$build_type"
+# pbmtojbg85 on the planes (decoded once to PBM). Prints "seconds peak-RSS-KB".
+run_reference() {
+  local start end rss max_rss=0 pbm
+  start=$(date +%s.%N)
+  for pbm in "$work"/pbm/*.pbm; do
+    /usr/bin/time -f %M -o "$work/ref.rss" pbmtojbg85 -s 128 -m 0 -p 8 "$pbm" "$work/ref.jbg"
+    rss=$(tail -n 1 "$work/ref.rss")
+    (( rss > max_rss )) && max_rss=$rss
+  done
+  end=$(date +%s.%N)
+  echo "$(calc "$end - $start") $max_rss"
+}
+
+printf 'pagepack bench: real pages, 8-bit RGB at 600 dpi (A4 planes 4960x7016), %s build, %d paired runs\n' "$build_type" "$runs"
 case $build_type in Release | RelWithDebInfo) ;; *) echo "  (not an optimised build: figures are not representative)" ;; esac
-printf '  %-34s %8.2f s %8.1f pages/min  peak RSS %7d KB\n' "pagepack (raster in, 2 planes out)" "$pp_time" "$(ppm "$pp_time")" "$pp_rss"
-printf '  %-34s %8.2f s %8.1f pages/min  peak RSS %7d KB\n' "pbmtojbg -q (same planes)" "$base_time" "$(ppm "$base_time")" "$base_rss"
-printf '  %-34s %8.2f s %8.1f pages/min  peak RSS %7d KB\n' "pbmtojbg85 (same planes)" "$base85_time" "$(ppm "$base85_time")" "$base85_rss"
-printf '  ratio pagepack/pbmtojbg pages per minute: %.2f   (against pbmtojbg85: %.2f)\n' \
-  "$(calc "$base_time / $pp_time")" "$(calc "$base85_time / $pp_time")"
-printf '  plane bytes: pagepack %d, pbmtojbg %d\n' \
-  "$(cat "$work"/planes/*.jbg | wc -c)" "$(cat "$work"/out/*.jbg | wc -c)"
+printf '  %-20s %5s %22s %22s %22s %9s %9s %s\n' document pages "pagepack s" "pbmtojbg85 s" "ratio" "RSS KB" "ref KB" "same bytes"
+all_ratios=()
+for doc in "${docs[@]}"; do
+  name=$(basename "${doc%.*}")
+  run_pagepack "$work/$name.ras" > /dev/null  # the planes, and a warm cache
+  rm -rf "$work/pbm"; mkdir "$work/pbm"
+  for plane in "$work"/planes/*.jbg; do jbgtopbm "$plane" "$work/pbm/$(basename "$plane" .jbg).pbm"; done
+  same=yes
+  for pbm in "$work"/pbm/*.pbm; do
+    pbmtojbg85 -s 128 -m 0 -p 8 "$pbm" "$work/ref.jbg"
+    cmp -s "$work/ref.jbg" "$work/planes/$(basename "$pbm" .pbm).jbg" || same=no
+  done
+  pages=$(( $(ls "$work"/planes/*.jbg | wc -l) / 2 ))
+  : > "$work/pp"; : > "$work/ref"; : > "$work/ratio"; rss=0; ref_rss=0
+  for ((run = 0; run < runs; run++)); do
+    if (( run % 2 == 0 )); then
+      read -r pp rss < <(run_pagepack "$work/$name.ras"); read -r ref ref_rss < <(run_reference)
+    else
+      read -r ref ref_rss < <(run_reference); read -r pp rss < <(run_pagepack "$work/$name.ras")
+    fi
+    echo "$pp" >> "$work/pp"; echo "$ref" >> "$work/ref"; calc "$pp / $ref" >> "$work/ratio"
+  done
+  all_ratios+=($(cat "$work/ratio"))
+  printf '  %-20s %5d %22s %22s %22s %9d %9d %s\n' "$name" "$pages" "$(median_range < "$work/pp")" \
+    "$(median_range < "$work/ref")" "$(median_range < "$work/ratio")" "$rss" "$ref_rss" "$same"
+done
+printf '  all pairs: ratio pagepack/pbmtojbg85 median %s\n' "$(printf '%s\n' "${all_ratios[@]}" | median_range)"
+
+# Memory stays flat with the page count: one page against the long job.
+read -r _ one_rss < <(run_pagepack "$work/grey-ramp.ras")
+read -r _ long_rss < <(run_pagepack "$work/long.ras")
+printf '  peak RSS: 1 page %d KB, %d pages %d KB\n' "$one_rss" "$(( $(ls "$work"/planes/*.jbg | wc -l) / 2 ))" "$long_rss"

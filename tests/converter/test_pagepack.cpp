@@ -8,7 +8,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -31,7 +34,9 @@ TEST(PagepackSettings, PpdDefaultsAndJobOptions)
         "*OpenUI *ColorMode: PickOne\n*DefaultColorMode: Color\n*ColorMode Color: \"\"\n*ColorMode Black: \"\"\n"
         "*CloseUI: *ColorMode\n"
         "*OpenUI *WatermarkOptions: PickOne\n*DefaultWatermarkOptions: None\n*WatermarkOptions None: \"\"\n"
-        "*WatermarkOptions Secret: \"\"\n*CloseUI: *WatermarkOptions\n";
+        "*WatermarkOptions Secret: \"\"\n*CloseUI: *WatermarkOptions\n"
+        "*OpenUI *cupsDarkness: PickOne\n*DefaultcupsDarkness: Normal\n*cupsDarkness Light: \"\"\n"
+        "*cupsDarkness Normal: \"\"\n*cupsDarkness Dark: \"\"\n*CloseUI: *cupsDarkness\n";
     // Without a Resolution option: the filter's rule for a missing resolution ("300dpi" row).
     const std::string noResolution = ppd.substr(0, ppd.find("*OpenUI *Resolution")) + ppd.substr(ppd.find("*OpenUI *ColorMode"));
     ASSERT_EQ(write(fd, ppd.data(), ppd.size()), static_cast<ssize_t>(ppd.size()));
@@ -42,12 +47,16 @@ TEST(PagepackSettings, PpdDefaultsAndJobOptions)
         const char* paper;
         int choice;
         bool color;
+        bool watermark = false;
+        printchain::Darkness darkness = printchain::Darkness::Normal;
     };
     const Case cases[] = {
         {"", "A4", 0, true},
         {"PageSize=B5 Resolution=300dpi", "B5", 2, true},
         {"Resolution=300dpi ColorMode=Black", "A4", 0, false},
-        {"Resolution=300dpi WatermarkOptions=Secret", "A4", 0, true},
+        {"Resolution=300dpi WatermarkOptions=Secret", "A4", 0, true, true},
+        {"WatermarkOptions=None cupsDarkness=Light", "A4", 0, true, false, printchain::Darkness::Light},
+        {"cupsDarkness=Dark", "A4", 0, true, false, printchain::Darkness::Dark},
     };
     for (const Case& c : cases) {
         pagepack::JobSettings settings;
@@ -55,6 +64,8 @@ TEST(PagepackSettings, PpdDefaultsAndJobOptions)
         EXPECT_EQ(settings.paperName, c.paper) << c.options;
         EXPECT_EQ(settings.resolutionChoice, c.choice) << c.options;
         EXPECT_EQ(settings.color, c.color) << c.options;
+        EXPECT_EQ(settings.watermark, c.watermark) << c.options;
+        EXPECT_EQ(settings.darkness, c.darkness) << c.options;
     }
     std::ofstream(path, std::ios::trunc) << noResolution;
     for (const auto& [options, choice] : {std::pair{"", 2}, std::pair{"ColorMode=Black", 0}}) {
@@ -207,6 +218,22 @@ Ink inkAt(const Converted& c, unsigned long x, unsigned long y)
     return b ? Ink::Black : r ? Ink::Red : Ink::None;
 }
 
+// The ink a patch around (x, y) prints: halftoned patches hold dots of their plane, not a dot
+// at every pixel. Red wins where both inks are present (dark red is red dots among black).
+Ink patchInk(const Converted& c, unsigned long x, unsigned long y)
+{
+    constexpr unsigned long kHalf = 8;  // one screen cell each side
+    bool black = false;
+    bool red = false;
+    for (unsigned long py = y - std::min(y, kHalf); py < std::min(c.black.height, y + kHalf); ++py)
+        for (unsigned long px = x - std::min(x, kHalf); px < std::min(c.black.width, x + kHalf); ++px) {
+            const Ink ink = inkAt(c, px, py);
+            black = black || ink == Ink::Black;
+            red = red || ink == Ink::Red;
+        }
+    return red ? Ink::Red : black ? Ink::Black : Ink::None;
+}
+
 // Probe points of the test picture, as fractions of the raster page.
 struct Probe {
     const char* what;
@@ -261,7 +288,7 @@ TEST(PagepackConvert, PagesRoundTripThroughJbig)
             const unsigned long y = sy * out.geometry.ydpi / c.ydpi;
             ASSERT_LT(x, out.black.width);
             ASSERT_LT(y, out.black.height);
-            EXPECT_EQ(inkAt(out, x, y), colorJob ? p.colorJob : p.blackJob) << p.what << " at " << x << "," << y;
+            EXPECT_EQ(patchInk(out, x, y), colorJob ? p.colorJob : p.blackJob) << p.what << " at " << x << "," << y;
         }
         // Beyond the raster (padding) the plane stays white.
         for (unsigned long y = 0; y < out.black.height; y += 97)
@@ -286,3 +313,321 @@ TEST(PagepackConvert, TruncatedPageIsReported)
 }
 
 }  // namespace
+
+// ---- The user's watermark ------------------------------------------------------------------
+
+namespace watermark {
+
+void put32(std::string& s, unsigned long v)
+{
+    for (int i = 0; i < 4; ++i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void put16(std::string& s, unsigned v)
+{
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>(v >> 8));
+}
+
+// A white BMP of width x height with a dark block over the given fraction of the page, as the
+// watermark tool saves it (1 bit with a two-colour table, bottom-up), or at 24 bits.
+std::string bmp(unsigned long width, unsigned long height, unsigned bits, double fx0, double fy0, double fx1, double fy1)
+{
+    const std::size_t stride = (width * bits + 31) / 32 * 4;
+    const unsigned long paletteBytes = bits == 1 ? 8 : 0;
+    const unsigned long offset = 14 + 40 + paletteBytes;
+    std::string s = "BM";
+    put32(s, offset + stride * height);
+    put32(s, 0);
+    put32(s, offset);
+    put32(s, 40);
+    put32(s, width);
+    put32(s, height);
+    put16(s, 1);
+    put16(s, bits);
+    put32(s, 0);
+    put32(s, static_cast<unsigned long>(stride * height));
+    put32(s, 23622);
+    put32(s, 23622);
+    put32(s, bits == 1 ? 2 : 0);
+    put32(s, 0);
+    if (bits == 1)
+        s += std::string("\xFF\xFF\xFF\x00\x00\x00\x00\x00", 8);  // index 0 white, 1 black
+    std::string row(stride, '\0');
+    for (unsigned long fileRow = 0; fileRow < height; ++fileRow) {
+        const unsigned long y = height - 1 - fileRow;
+        const auto line = static_cast<double>(y);
+        const bool rowInk = line >= fy0 * static_cast<double>(height) && line < fy1 * static_cast<double>(height);
+        std::fill(row.begin(), row.end(), bits == 1 ? '\0' : '\xFF');
+        for (unsigned long x = 0; x < width; ++x) {
+            const auto column = static_cast<double>(x);
+            if (!(rowInk && column >= fx0 * static_cast<double>(width) && column < fx1 * static_cast<double>(width)))
+                continue;
+            if (bits == 1)
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+            else
+                std::fill_n(row.begin() + static_cast<long>(x * 3), 3, '\0');
+        }
+        s += row;
+    }
+    return s;
+}
+
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        char name[] = "/tmp/pagepack-watermark-XXXXXX";
+        path = std::string(mkdtemp(name)) + "/";
+    }
+    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    void write(const std::string& name, const std::string& data) const { std::ofstream(path + name, std::ios::binary) << data; }
+};
+
+// Dots of a plane inside a fraction of it.
+long dotsIn(const jbigplane::Bitmap& plane, double fx0, double fy0, double fx1, double fy1)
+{
+    const auto w = static_cast<double>(plane.width);
+    const auto h = static_cast<double>(plane.height);
+    long dots = 0;
+    for (auto y = static_cast<unsigned long>(fy0 * h); y < static_cast<unsigned long>(fy1 * h); ++y)
+        for (auto x = static_cast<unsigned long>(fx0 * w); x < static_cast<unsigned long>(fx1 * w); ++x)
+            dots += plane.dot(x, y);
+    return dots;
+}
+
+// A page converted with the job's watermark, the warning lines it gave and the planes.
+struct Printed {
+    std::string warnings;
+    Converted planes;
+};
+
+Printed printWithWatermark(const Page& page, const pagepack::JobSettings& settings, const pagepack::WatermarkPlace& place)
+{
+    Printed out;
+    std::FILE* rasterFile = std::tmpfile();
+    rasterfixture::writeRaster(fileno(rasterFile), {page});
+    lseek(fileno(rasterFile), 0, SEEK_SET);
+    cups_raster_t* raster = cupsRasterOpen(fileno(rasterFile), CUPS_RASTER_READ);
+    cups_page_header2_t header{};
+    EXPECT_TRUE(cupsRasterReadHeader2(raster, &header));
+    const pagepack::Geometry g = pagepack::planeGeometry(settings, header);
+    testing::internal::CaptureStderr();
+    const pagepack::Watermark mark = pagepack::jobWatermark(settings, place, g);
+    out.warnings = testing::internal::GetCapturedStderr();
+    std::FILE* black = std::tmpfile();
+    std::FILE* red = std::tmpfile();
+    volatile std::sig_atomic_t cancelled = 0;
+    out.planes.result = pagepack::convertPage(raster, header, settings, black, red, &cancelled, mark.empty() ? nullptr : &mark);
+    out.planes.geometry = g;
+    if (out.planes.result == pagepack::PageResult::Ok &&
+        (!jbigplane::decodePlane(readAll(black), g.width, g.height, &out.planes.black, &out.planes.error) ||
+         !jbigplane::decodePlane(readAll(red), g.width, g.height, &out.planes.red, &out.planes.error)))
+        out.planes.error = "decode: " + out.planes.error;
+    cupsRasterClose(raster);
+    std::fclose(rasterFile);
+    std::fclose(black);
+    std::fclose(red);
+    return out;
+}
+
+// A white page of the paper, small where the plane allows it (1-bit at the plane's resolution).
+Page whitePage(const char* paper, unsigned dpi)
+{
+    Page page = rasterfixture::paperPage(paper, dpi, dpi);
+    page.space = CUPS_CSPACE_K;
+    page.bitsPerPixel = 1;
+    page.picture = [](unsigned, unsigned) { return rasterfixture::Rgb{255, 255, 255}; };
+    return page;
+}
+
+// The mark sits in the lower right quarter, where the test page has no ink of its own.
+constexpr double kMark[4] = {0.55, 0.55, 0.9, 0.9};
+
+TEST(PagepackWatermark, ReachesTheBlackPlaneOnEveryPaperAndBuild)
+{
+    struct Case {
+        const char* file;
+        const char* paper;
+        int choice;
+        unsigned long width, height;  // the tool's result size
+        unsigned bits;
+    };
+    const Case cases[] = {
+        {"WaterMarkdA4", "A4", 3, 4960, 7016, 1},
+        {"WaterMarkdB5", "B5", 2, 4300, 6070, 1},
+        {"WaterMarkd1200A4", "A4", 1, 9920, 7016, 1},
+        {"WaterMarkd1200B5", "B5", 1, 8600, 6070, 24},
+    };
+    const Folder folder;
+    for (const char* suffix : {"_d.bmp", "_dn.bmp"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + suffix);
+            folder.write(std::string(c.file) + suffix, bmp(c.width, c.height, c.bits, kMark[0], kMark[1], kMark[2], kMark[3]));
+            const unsigned dpi = c.choice == 3 ? 200 : c.choice == 2 ? 300 : 600;
+            pagepack::JobSettings settings{c.paper, c.choice, true, true};
+            const Printed printed = printWithWatermark(whitePage(c.paper, dpi), settings, {folder.path, suffix});
+            ASSERT_EQ(printed.planes.result, pagepack::PageResult::Ok);
+            ASSERT_EQ(printed.planes.error, "");
+            EXPECT_EQ(printed.warnings, "");
+            const jbigplane::Bitmap& black = printed.planes.black;
+            // Solid where the result is dark (scaled to the plane), nothing elsewhere.
+            const long inside = dotsIn(black, kMark[0] + 0.01, kMark[1] + 0.01, kMark[2] - 0.01, kMark[3] - 0.01);
+            const double area = (kMark[2] - kMark[0] - 0.02) * static_cast<double>(black.width) *
+                                (kMark[3] - kMark[1] - 0.02) * static_cast<double>(black.height);
+            EXPECT_GT(inside, 0.95 * area);
+            EXPECT_EQ(dotsIn(black, 0, 0, 0.5, 0.5), 0);
+            EXPECT_EQ(dotsIn(printed.planes.red, 0, 0, 1, 1), 0);
+            std::remove((folder.path + c.file + suffix).c_str());
+        }
+}
+
+TEST(PagepackWatermark, NoneLeavesThePageAloneAndRedGivesWay)
+{
+    const Folder folder;
+    folder.write("WaterMarkdA4_d.bmp", bmp(4960, 7016, 1, 0, 0, 1, 1));  // ink everywhere
+    Page page = rasterfixture::paperPage("A4", 200, 200);
+    const Printed none = printWithWatermark(page, {"A4", 3, true, false}, {folder.path, "_d.bmp"});
+    // WatermarkOptions=None: the result file is not even read.
+    EXPECT_EQ(none.warnings, "");
+    EXPECT_LT(dotsIn(none.planes.black, 0, 0, 1, 1), static_cast<long>(none.planes.black.width * none.planes.black.height / 2));
+    const Printed all = printWithWatermark(page, {"A4", 3, true, true}, {folder.path, "_d.bmp"});
+    EXPECT_EQ(dotsIn(all.planes.black, 0, 0, 1, 1), static_cast<long>(all.planes.black.width * all.planes.black.height));
+    EXPECT_EQ(dotsIn(all.planes.red, 0, 0, 1, 1), 0) << "red under the watermark gives way";
+}
+
+TEST(PagepackWatermark, UnusableResultsWarnAndThePageStillPrints)
+{
+    const Folder folder;
+    folder.write("WaterMarkdA4_d.bmp", bmp(4960, 7015, 1, 0, 0, 1, 1));
+    folder.write("WaterMarkdB5_d.bmp", "BM not a picture");
+    std::string truncated = bmp(8600, 6070, 1, 0, 0, 1, 1);
+    truncated.resize(truncated.size() / 2);
+    folder.write("WaterMarkd1200B5_d.bmp", truncated);
+    struct Case {
+        const char* what;
+        pagepack::JobSettings settings;
+        const char* paperRaster;
+        unsigned dpi;
+        std::string warning;  // must appear
+    };
+    const Case cases[] = {
+        {"wrong size", {"A4", 3, true, true}, "A4", 200, "WARNING: pagepack: watermark " + folder.path + "WaterMarkdA4_d.bmp: it is 4960x7015 pixels, expected 4960x7016"},
+        {"unreadable", {"B5", 3, true, true}, "B5", 200, "WARNING: pagepack: watermark " + folder.path + "WaterMarkdB5_d.bmp: it is not a BMP picture"},
+        {"truncated", {"B5", 1, true, true}, "B5", 600, "WARNING: pagepack: watermark " + folder.path + "WaterMarkd1200B5_d.bmp: it ends before its last pixel row"},
+        {"missing", {"A4", 1, true, true}, "A4", 600, "WARNING: pagepack: watermark " + folder.path + "WaterMarkd1200A4_d.bmp: it is missing"},
+        {"paper without a result", {"C16K", 3, true, true}, "C16K", 200, "WARNING: pagepack: there is no watermark for paper C16K"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page page = whitePage(c.paperRaster, c.dpi);
+        page.picture = [](unsigned x, unsigned) { return x < 100 ? rasterfixture::Rgb{0, 0, 0} : rasterfixture::Rgb{255, 255, 255}; };
+        const Printed printed = printWithWatermark(page, c.settings, {folder.path, "_d.bmp"});
+        EXPECT_NE(printed.warnings.find(c.warning), std::string::npos) << printed.warnings;
+        ASSERT_EQ(printed.planes.result, pagepack::PageResult::Ok);
+        EXPECT_GT(dotsIn(printed.planes.black, 0, 0, 1, 1), 0) << "the page's own ink";
+        EXPECT_EQ(dotsIn(printed.planes.black, 0.5, 0, 1, 1), 0) << "no watermark";
+    }
+}
+
+}  // namespace watermark
+
+// ---- Quality next to Ghostscript's own 1-bit rendering -------------------------------------
+
+namespace reference {
+
+// A PBM (P4) file read whole: width, height and packed rows.
+bool readPbm(const std::string& data, jbigplane::Bitmap* out)
+{
+    std::size_t pos = 0;
+    std::vector<unsigned long> numbers;
+    if (data.compare(0, 2, "P4") != 0)
+        return false;
+    pos = 2;
+    while (numbers.size() < 2 && pos < data.size()) {
+        if (data[pos] == '#')
+            pos = data.find('\n', pos);
+        else if (std::isdigit(static_cast<unsigned char>(data[pos]))) {
+            std::size_t end = pos;
+            numbers.push_back(std::stoul(data.substr(pos), &end));
+            pos += end;
+            continue;
+        }
+        ++pos;
+    }
+    if (numbers.size() != 2)
+        return false;
+    *out = jbigplane::Bitmap(numbers[0], numbers[1]);
+    if (data.size() - pos < out->bits.size())
+        return false;
+    std::copy_n(data.begin() + static_cast<long>(pos), out->bits.size(), out->bits.begin());
+    return true;
+}
+
+std::string commandOutput(const std::string& command)
+{
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "";
+    std::string data = readAll(pipe);
+    pclose(pipe);
+    return data;
+}
+
+double density(const jbigplane::Bitmap& plane, unsigned long x0, unsigned long y0, unsigned long x1, unsigned long y1)
+{
+    long dots = 0;
+    for (unsigned long y = y0; y < y1; ++y)
+        for (unsigned long x = x0; x < x1; ++x)
+            dots += plane.dot(x, y);
+    return static_cast<double>(dots) / static_cast<double>((x1 - x0) * (y1 - y0));
+}
+
+TEST(PagepackQuality, GreyRampMatchesGhostscriptsOwnRendering)
+{
+    const std::string ramp = std::string(VELQOR_SOURCE_DIR) + "/samples/grey-ramp.ps";
+    const std::string ppd = std::string(VELQOR_SOURCE_DIR) + "/packaging/ppd/TB7350DN.ppd";
+    if (access("/usr/lib/cups/filter/gstoraster", X_OK) != 0 || access("/usr/bin/gs", X_OK) != 0)
+        GTEST_SKIP() << "needs Ghostscript and gstoraster";
+    // The ramp as CUPS rasterises it for the converter, and Ghostscript's own 1-bit page.
+    const std::string raster = commandOutput("PPD='" + ppd + "' /usr/lib/cups/filter/gstoraster 1 u t 1 "
+                                             "'Resolution=600dpi ColorMode=Color PageSize=A4' '" + ramp + "' 2>/dev/null");
+    jbigplane::Bitmap gs;
+    ASSERT_TRUE(readPbm(commandOutput("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pbmraw -r600 -sPAPERSIZE=a4 "
+                                      "-sOutputFile=- '" + ramp + "'"), &gs));
+
+    std::FILE* rasterFile = std::tmpfile();
+    ASSERT_EQ(std::fwrite(raster.data(), 1, raster.size(), rasterFile), raster.size());
+    std::fflush(rasterFile);
+    lseek(fileno(rasterFile), 0, SEEK_SET);
+    cups_raster_t* in = cupsRasterOpen(fileno(rasterFile), CUPS_RASTER_READ);
+    cups_page_header2_t header{};
+    ASSERT_TRUE(cupsRasterReadHeader2(in, &header));
+    const pagepack::JobSettings settings{"A4", 0, true};
+    const pagepack::Geometry g = pagepack::planeGeometry(settings, header);
+    std::FILE* black = std::tmpfile();
+    std::FILE* red = std::tmpfile();
+    volatile std::sig_atomic_t cancelled = 0;
+    ASSERT_EQ(pagepack::convertPage(in, header, settings, black, red, &cancelled), pagepack::PageResult::Ok);
+    jbigplane::Bitmap ours;
+    std::string error;
+    ASSERT_TRUE(jbigplane::decodePlane(readAll(black), g.width, g.height, &ours, &error)) << error;
+    cupsRasterClose(in);
+    for (std::FILE* f : {rasterFile, black, red})
+        std::fclose(f);
+
+    // Patch i: x 100..500 pt, y from the top 842 - (770 - 68 i) - 56 pt, 56 pt high; measured
+    // 6 pt inside its edges.
+    const auto px = [](double pt) { return static_cast<unsigned long>(pt * 600 / 72); };
+    for (int i = 0; i <= 10; ++i) {
+        const double top = 841.89 - (770 - 68 * i) - 56;
+        const unsigned long x0 = px(106), x1 = px(494), y0 = px(top + 6), y1 = px(top + 50);
+        const double expected = density(gs, x0, y0, x1, y1);
+        const double got = density(ours, x0, y0, x1, y1);
+        EXPECT_NEAR(got, expected, 0.05) << "patch " << i * 10 << " %";
+        EXPECT_NEAR(got, i / 10.0, 0.05) << "patch " << i * 10 << " %";
+    }
+}
+
+}  // namespace reference

@@ -10,8 +10,9 @@
 //       The printed page P (1-based) must show the pattern of a W x H raster page in its top
 //       left corner, red areas red when --red yes (white when no), and white everywhere else.
 //       Prints the mismatch count; exit 0 only when it is 0.
-//   e2e_pages inks PNG
-//       Prints "black=N red=M": how many pixels of a printed page carry each ink.
+//   e2e_pages inks PNG [--box X0,Y0,X1,Y1]
+//       Prints "black=N red=M": how many pixels of a printed page carry each ink, on the whole
+//       page or within a box given in thousandths of the page's width and height.
 //
 // Pattern of page P: black block x in [W/10, W/2), y in [H/10, H/10 + P*H/20); red block
 // x in [W/2, 9W/10), y in [H/2, 4H/5). The black block's height tells the pages apart.
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,13 +181,22 @@ int checkPng(const std::string& path, const Args& args) {
     return mismatches == 0 ? 0 : 1;
 }
 
-int countInks(const std::string& path) {
+int countInks(const std::string& path, const Args& args) {
     RgbImage image;
     if (!readPng(path, &image))
         return 1;
+    unsigned box[4] = {0, 0, 1000, 1000};
+    if (args.count("--box") != 0 &&
+        std::sscanf(args.at("--box").c_str(), "%u,%u,%u,%u", &box[0], &box[1], &box[2], &box[3]) != 4) {
+        std::fprintf(stderr, "e2e_pages: --box wants X0,Y0,X1,Y1\n");
+        return 2;
+    }
+    const auto scaled = [](unsigned thousandths, unsigned size) {
+        return static_cast<unsigned>(static_cast<unsigned long>(std::min(thousandths, 1000u)) * size / 1000);
+    };
     unsigned long black = 0, red = 0;
-    for (unsigned y = 0; y < image.height; ++y) {
-        for (unsigned x = 0; x < image.width; ++x) {
+    for (unsigned y = scaled(box[1], image.height); y < scaled(box[3], image.height); ++y) {
+        for (unsigned x = scaled(box[0], image.width); x < scaled(box[2], image.width); ++x) {
             Ink ink = inkOf(image.at(x, y));
             black += ink == Ink::Black;
             red += ink == Ink::Red;
@@ -209,7 +220,7 @@ int main(int argc, char** argv) {
     if (command == "check")
         return checkPng(argv[2], args);
     if (command == "inks")
-        return countInks(argv[2]);
+        return countInks(argv[2], args);
     std::fprintf(stderr, "e2e_pages: unknown command %s\n", command.c_str());
     return 2;
 }

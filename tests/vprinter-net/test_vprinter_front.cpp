@@ -1,6 +1,7 @@
 // The virtual printer a person can look at: the JBIG plane codec, page pictures, scripted
 // answers, the TCP front-end vprinterd and the stream decoder tkldecode.
 #include "script_book.h"
+#include "printchain/jbig_plane_writer.h"
 #include "vprinter/jbig_plane.h"
 #include "vprinter/page_image.h"
 
@@ -42,7 +43,7 @@ Bitmap testBitmap(unsigned long width, unsigned long height, unsigned seed)
 std::string encode(const Bitmap& bitmap)
 {
     std::FILE* file = std::tmpfile();
-    jbigplane::PlaneWriter writer(file, bitmap.width, bitmap.height);
+    printchain::JbigPlaneWriter writer(file, bitmap.width, bitmap.height);
     for (unsigned long y = 0; y < bitmap.height; ++y) {
         unsigned char* line = writer.nextLine();
         std::copy_n(bitmap.bits.data() + y * bitmap.bpl, bitmap.bpl, line);
@@ -66,7 +67,7 @@ TEST(JbigPlane, RoundTripThroughTheT85Codec)
         std::string error;
         const std::optional<jbigplane::Bih> bih = jbigplane::readBih(data, &error);
         ASSERT_TRUE(bih) << error;
-        EXPECT_EQ(bih->stripeLines, jbigplane::kStripeLines);
+        EXPECT_EQ(bih->stripeLines, printchain::kJbigStripeLines);
         Bitmap decoded;
         ASSERT_TRUE(jbigplane::decodePlane(data, width, height, &decoded, &error)) << width << "x" << height << " " << error;
         EXPECT_EQ(decoded.bits, original.bits) << width << "x" << height;

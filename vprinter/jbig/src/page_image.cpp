@@ -58,6 +58,17 @@ std::size_t countDots(const jbigplane::Bitmap& bitmap)
     return dots;
 }
 
+// Dots the printer would lay twice: on the black and on the red plane at the same pixel.
+std::size_t countBothDots(const jbigplane::Bitmap& black, const jbigplane::Bitmap& red)
+{
+    if (red.bits.size() != black.bits.size())
+        return 0;
+    std::size_t dots = 0;
+    for (std::size_t i = 0; i < black.bits.size(); ++i)
+        dots += static_cast<std::size_t>(std::popcount(static_cast<unsigned char>(black.bits[i] & red.bits[i])));
+    return dots;
+}
+
 // The plane size the page is decoded at, or an error.
 bool planeSize(const Page& page, unsigned long* width, unsigned long* height, std::string* error)
 {
@@ -152,6 +163,8 @@ std::string describe(const PageReport& report)
         text += " (" + std::to_string(report.redDots) + " dots)";
     if (!report.png.empty())
         text += " -> " + report.png;
+    if (report.error.empty())
+        text += "; " + std::to_string(report.bothDots) + " dots on both planes";
     if (!report.error.empty())
         text += "; not decoded: " + report.error;
     return text;
@@ -178,6 +191,7 @@ PageReport renderPage(const Page& page, int number, const std::string& outDir)
     }
     report.blackDots = countDots(black);
     report.redDots = countDots(red);
+    report.bothDots = countBothDots(black, red);
     if (outDir.empty())
         return report;
 

@@ -1,12 +1,11 @@
-// One plane of a page as JBIG (ITU-T T.85 with jbigkit's streaming "jbig85" codec): the
-// converter writes planes with PlaneWriter, the virtual printer reads them with decodePlane.
-// Both sides use the one profile below, so they stay in step.
+// The virtual printer's reading of a JBIG plane (ITU-T T.85, jbigkit's streaming "jbig85"
+// decoder). It takes any single-layer T.85 stream of the announced size, so it judges what a
+// converter wrote without sharing the converter's encoder.
 //
 // Bits are packed MSB first, (width + 7) / 8 bytes per line; a 1 bit is a printed dot.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,44 +17,9 @@ extern "C" {
 
 namespace jbigplane {
 
-// T.85: one layer, no resolution reduction; typical prediction on; 128-line stripes;
-// fixed template (no adaptive-template moves).
-inline constexpr int kOptions = JBG_TPBON;
-inline constexpr unsigned long kStripeLines = 128;
-inline constexpr int kMaxAtMove = 0;
-
 inline constexpr std::size_t kBihSize = 20;
 
 inline std::size_t bytesPerLine(unsigned long width) { return (width + 7) / 8; }
-
-// Encodes a plane line by line into a file; holds three lines, never the plane.
-class PlaneWriter {
-public:
-    PlaneWriter(std::FILE* out, unsigned long width, unsigned long height);
-    PlaneWriter(const PlaneWriter&) = delete;
-    PlaneWriter& operator=(const PlaneWriter&) = delete;
-
-    // The buffer of the next line, bytesPerLine(width) bytes, cleared to white.
-    unsigned char* nextLine();
-    // Encodes the line filled through nextLine().
-    void commitLine();
-    // True when every line was written and the file took every byte.
-    bool finish();
-
-    unsigned long linesWritten() const { return y_; }
-
-private:
-    static void dataOut(unsigned char* start, std::size_t len, void* self);
-
-    std::FILE* out_;
-    unsigned long height_;
-    std::size_t bpl_;
-    std::vector<unsigned char> lines_;  // three lines: current, previous, the one before
-    int current_ = 0;
-    unsigned long y_ = 0;
-    bool writeFailed_ = false;
-    jbg85_enc_state state_{};
-};
 
 // The fixed 20-byte header (BIH) of a JBIG image.
 struct Bih {

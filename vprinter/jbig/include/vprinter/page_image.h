@@ -29,6 +29,7 @@ struct PageReport {
     unsigned long height = 0;
     std::size_t blackDots = 0;
     std::size_t redDots = 0;
+    std::size_t bothDots = 0;  // pixels inked on both planes
     std::string png;           // file written, empty when the page could not be decoded
     std::string error;         // why not
 };

@@ -1,0 +1,82 @@
+#!/bin/bash
+# Real documents through the real chain: CUPS's own test page (PDF, rasterised by CUPS) on the
+# network and the USB queue, where each of its seven colour circles must leave ink (red on the
+# red plane, the others as black halftone) and no pixel may be on both planes; then the user's
+# watermark, which must reach the page where the watermark tool's result has ink, while a queue
+# without a result file still prints the job.
+#   halftone-job.sh BUILD_DIR E2E_PAGES VPRINTERD
+set -u
+. "$(dirname "$0")/e2e-lib.sh"
+e2e_isolate "$@"
+BUILD=$1 PAGES=$2 VPRINTERD=$3
+e2e_setup "$BUILD"
+e2e_start_printer "$VPRINTERD" --port 0 --out "$E2E_WORK/printer"
+
+# "ink PAGE BOX" prints "black=N red=M" within BOX (thousandths of the page).
+ink() { "$PAGES" inks "$1" --box "$2"; }
+count() { sed -n "s/.*$1=\([0-9]*\).*/\1/p"; }
+
+# The circles of the test page, a box inside each ring: name | box | plane that must carry it.
+CIRCLES=(
+  "cyan    | 155,330,180,346 | black"
+  "magenta | 340,330,365,346 | any"
+  "yellow  | 527,330,552,346 | black"
+  "black   | 712,330,737,346 | black"
+  "red     | 155,462,180,478 | red"
+  "green   | 340,462,365,478 | black"
+  "blue    | 527,462,552,478 | black"
+)
+for queue in TB7350DN_NET TB7350DN; do
+  e2e_add_queue "$queue" "$queue" || { echo "FAIL: lpadmin $queue"; exit 1; }
+  before=$(wc -l < "$E2E_PRINTER_OUT/pages.txt" 2>/dev/null || echo 0)
+  id=$(pcupsd_submit -d "$queue" -o Resolution=600dpi -o ColorMode=Color /usr/share/cups/data/default-testpage.pdf)
+  check "$queue: test page completed" "pcupsd_wait_job $id 180 && [ \"\$(pcupsd_job_state $id)\" = completed ]"
+  page=$(e2e_last_page)
+  tail -n +"$((before + 1))" "$E2E_PRINTER_OUT/pages.txt" > "$E2E_WORK/pages"
+  check "$queue: pages printed" '[ -s "$E2E_WORK/pages" ]'
+  check "$queue: no pixel on both planes" '! grep -v "; 0 dots on both planes$" "$E2E_WORK/pages"'
+  for c in "${CIRCLES[@]}"; do
+    IFS='|' read -r name box plane <<<"$c"
+    read -r name <<<"$name"; read -r box <<<"$box"; read -r plane <<<"$plane"
+    inks=$(ink "$page" "$box")
+    black=$(count black <<<"$inks") red=$(count red <<<"$inks")
+    case $plane in
+      black) check "$queue: $name circle prints black halftone ($inks)" '[ "$black" -gt 0 ] && [ "$red" = 0 ]' ;;
+      red) check "$queue: $name circle prints red ($inks)" '[ "$red" -gt 0 ]' ;;
+      any) check "$queue: $name circle leaves ink ($inks)" '[ $((black + red)) -gt 0 ]' ;;
+    esac
+  done
+done
+
+# The network queue's A4 watermark result with ink in one box of the page, where the job's
+# own page is white.
+python3 - "$E2E_BIN/net/WaterMarkdA4_dn.bmp" <<'PY'
+import struct, sys
+w, h = 4960, 7016
+stride = (w + 31) // 32 * 4
+x0, x1, y0, y1 = int(0.56 * w), int(0.88 * w), int(0.84 * h), int(0.94 * h)
+ink_row = bytearray(stride)
+for x in range(x0, x1):
+    ink_row[x // 8] |= 0x80 >> (x % 8)
+rows = b"".join(bytes(ink_row) if y0 <= h - 1 - r < y1 else bytes(stride) for r in range(h))
+offset = 14 + 40 + 8
+header = b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset)
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 1, 0, len(rows), 23622, 23622, 2, 0)
+open(sys.argv[1], "wb").write(header + info + b"\xff\xff\xff\x00\x00\x00\x00\x00" + rows)
+PY
+"$PAGES" raster "$E2E_WORK/job.ras" --pages 1 --width 4958 --height 7017 --dpi 600 --space rgb
+for queue in TB7350DN_NET TB7350DN; do
+  id=$(pcupsd_submit -d "$queue" -o Resolution=600dpi -o WatermarkOptions=UserText "$E2E_WORK/job.ras")
+  check "$queue: watermark job completed" "pcupsd_wait_job $id 120 && [ \"\$(pcupsd_job_state $id)\" = completed ]"
+  page=$(e2e_last_page)
+  inside=$(ink "$page" 570,850,870,930 | count black)
+  area=$(( (870 - 570) * 4960 / 1000 * ((930 - 850) * 7016 / 1000) ))
+  if [ "$queue" = TB7350DN_NET ]; then
+    check "$queue: the watermark is on the page ($inside of $area dots)" '[ "$inside" -ge $((area * 95 / 100)) ]'
+  else
+    # The USB queue has no result file: the page prints without a watermark.
+    check "$queue: no watermark without a result file ($inside dots)" '[ "$inside" = 0 ]'
+    check "$queue: the page's own ink printed" '[ "$(ink "$page" 0,0,1000,1000 | count black)" -gt 0 ]'
+  fi
+done
+e2e_finish
