@@ -5,6 +5,7 @@
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -252,6 +253,11 @@ LoopExit sendPages(PageSource& pages) {
 void startProcess(const JobOrder& order, int statusFd, pappl_device_t* device) {
     connectMessages(statusFd);
     installSignalHandlers();
+    // The application blocks SIGTERM in its threads; the job takes it, as the filter does.
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
     static DeviceLink link(device);
     printerLink = &link;
     isolateFromCups(order);

@@ -3,14 +3,19 @@
 // when avahi runs) and drives the printer at DEVICE_URI (usb://... or socket://HOST:9100).
 // STATE_DIR holds the spool, the jobs' page folders and the log. Runs in the foreground
 // until SIGTERM or Ctrl-C.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "printerapp.h"
 
@@ -27,6 +32,35 @@ bool makeFolder(const std::string& path) {
         return true;
     std::fprintf(stderr, "tb7350dn-printer-app: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
+}
+
+constexpr int kJobEndWaitTenths = 300;  // a cancelled job ends within a few seconds
+
+// PAPPL's main loop notices a shutdown when it wakes; a connection wakes it.
+void wakeSystem(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    close(fd);
+}
+
+// Ctrl-C and SIGTERM cancel the jobs as a client would, then stop the system. PAPPL alone
+// would wait up to a minute for a job the printer holds and then leave its thread running.
+// The signals stay blocked in every thread but this one; job processes unblock SIGTERM.
+void stopOnSignal(sigset_t signals, pappl_system_t* system, pappl_printer_t* printer, int port) {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0)
+        return;
+    papplPrinterCancelAllJobs(printer);
+    for (int i = 0; i < kJobEndWaitTenths && papplPrinterGetNumberOfActiveJobs(printer) > 0; ++i)
+        usleep(100000);
+    papplSystemShutdown(system);
+    wakeSystem(port);
 }
 
 int usage() {
@@ -53,6 +87,11 @@ int main(int argc, char* argv[]) {
 
     // A job process that has ended must not end the application with it.
     signal(SIGPIPE, SIG_IGN);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     const char* level = std::getenv("TB7350DN_APP_LOGLEVEL");
     const pappl_loglevel_t logLevel = level && std::strcmp(level, "debug") == 0 ? PAPPL_LOGLEVEL_DEBUG
                                                                                  : PAPPL_LOGLEVEL_INFO;
@@ -82,7 +121,11 @@ int main(int argc, char* argv[]) {
                                  {PAPPL_SUPPLY_COLOR_NO_COLOR, "Drum", false, -1, PAPPL_SUPPLY_TYPE_OPC}};
     papplPrinterSetSupplies(printer, 2, supplies);
     std::fprintf(stderr, "tb7350dn-printer-app: ipp://127.0.0.1:%ld/ipp/print drives %s\n", port, deviceUri);
+    std::thread stopper(stopOnSignal, stopSignals, system, printer, static_cast<int>(port));
     papplSystemRun(system);
+    // Stopped by an IPP request: the waiting stopper takes this signal, else it stays blocked.
+    kill(getpid(), SIGTERM);
+    stopper.join();
     papplSystemDelete(system);
     return 0;
 }

@@ -4,7 +4,9 @@
 #   printer-state-reasons, the job then completes and the reason is gone;
 # - a job cancelled by another client while the printer holds it mid-page (jammed after the
 #   black plane) ends canceled, the printer is unlocked and idle again, and neither page
-#   files nor IPC objects are left.
+#   files nor IPC objects are left;
+# - SIGTERM to the application while the printer holds a job: the job is cancelled the same
+#   way and the application ends at once, with status 0.
 #   states-cancel.sh BUILD_DIR E2E_PAGES VPRINTERD
 set -u
 . "$(dirname "$0")/../e2e/e2e-lib.sh"
@@ -69,6 +71,21 @@ check "the printer is idle and reasons clear" \
   'app_ipp "$APP_LIB_DIR/get-printer-state.test" -t | grep -q "printer-state (enum) = idle" && [ "$(app_reasons)" = none ]'
 check "no page files left" '[ -z "$(find "$APP_STATE/jobs" -mindepth 1)" ]'
 check "no IPC objects left" '[ -z "$(ipcs -s -m | grep "^0x")" ]'
+
+# SIGTERM while the printer holds a job.
+app_print "$E2E_WORK/job.pwg" >/dev/null &
+print_pid=$!
+for ((i = 0; i < 200; i++)); do
+  app_reasons | grep -q media-jam && break
+  sleep 0.1
+done
+check "the second job was held mid-page" 'app_reasons | grep -q media-jam'
+started=$SECONDS
 app_stop
+wait $print_pid
 check "the application stopped cleanly on SIGTERM" '[ "$APP_STATUS" = 0 ]'
+check "and within ten seconds" '[ $((SECONDS - started)) -le 10 ]'
+check "the printer was unlocked again" '[ "$(grep -c "^NET.UnlockPrinter?" "$E2E_PRINTER_OUT/transcript.txt")" = 2 ]'
+check "no page files left after the stop" '[ -z "$(find "$APP_STATE/jobs" -mindepth 1)" ]'
+check "no IPC objects left after the stop" '[ -z "$(ipcs -s -m | grep "^0x")" ]'
 e2e_finish
