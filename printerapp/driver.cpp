@@ -53,6 +53,7 @@ struct RunningJob {
     std::thread statusReader;
     std::atomic<bool> terminated{false};
     std::atomic<bool> cancelledByPrinter{false};
+    std::atomic<bool> failed{false};  // the process wrote an "ERROR:" line
     std::string folder;
 };
 
@@ -102,6 +103,8 @@ void readStatus(pappl_job_t* job, RunningJob* running, int fd) {
             pending.erase(0, end + 1);
             if (line == "This Job has been canceled;")
                 running->cancelledByPrinter = true;
+            if (line.rfind("ERROR:", 0) == 0)
+                running->failed = true;
             applyLine(job, printer, states, line);
         }
     }
@@ -142,6 +145,19 @@ bool finishProcess(RunningJob* running) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool endJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+
+// A job that cannot start: its process (if any) is stopped and its folder removed.
+bool abandonJob(pappl_job_t* job, pappl_device_t* device) {
+    auto* running = static_cast<RunningJob*>(papplJobGetData(job));
+    if (running->pid > 0) {
+        running->terminated = true;
+        kill(running->pid, SIGTERM);
+    }
+    endJob(job, nullptr, device);
+    return false;
+}
+
 bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
     auto* running = new RunningJob;
     papplJobSetData(job, running);
@@ -164,26 +180,26 @@ bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
     if (!mkdtemp(folder.data())) {
         papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to create the job's page folder in %s: %s", jobFolder.c_str(),
                     std::strerror(errno));
-        return false;
+        return abandonJob(job, device);
     }
     running->folder = folder;
     order.spoolDir = folder + "/";
 
     int raster[2];
     if (pipe2(raster, O_CLOEXEC) != 0)
-        return false;
+        return abandonJob(job, device);
     const bool started = startProcess(job, running, [&](int statusFd) {
         close(raster[1]);
         runJobProcess(order, raster[0], statusFd, device);
     });
     close(raster[0]);
-    if (!started) {
-        close(raster[1]);
-        return false;
-    }
     running->rasterFd = raster[1];
+    if (!started) {
+        papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to start the job's process: %s", std::strerror(errno));
+        return abandonJob(job, device);
+    }
     running->raster = cupsRasterOpen(raster[1], CUPS_RASTER_WRITE);
-    return running->raster != nullptr;
+    return running->raster ? true : abandonJob(job, device);
 }
 
 bool startPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
@@ -219,15 +235,16 @@ bool endJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
         close(running->rasterFd);
     bool ok = running->pid > 0 && finishProcess(running);
     const bool cancelled = running->terminated || running->cancelledByPrinter;
-    if (running->terminated)
+    if (running->terminated && running->pid > 0)
         unlockAfterCancel(job, device);
     if (!running->folder.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(running->folder, ignored);
     }
+    const bool failed = running->failed;
     papplJobSetData(job, nullptr);
     delete running;
-    return ok && !cancelled;
+    return ok && !cancelled && !failed;
 }
 
 }  // namespace
