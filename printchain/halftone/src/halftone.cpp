@@ -13,10 +13,6 @@ namespace {
 
 constexpr int kCell = 8;
 
-// Red this little above green and blue is a warm tint of another colour (yellow, a rich black
-// from a CMYK document), not red: it prints black only.
-constexpr int kRedDeadZone = 16;
-
 // The Normal tone curve at 0 %, 10 %, ... 100 % ink, in thousandths: a laser engine's dots
 // spread (dot gain), so mid-tones print a little lighter than the document asks, by at most 4 %
 // (about half as much lighter as Ghostscript's own 1-bit screen renders them).
@@ -99,6 +95,17 @@ bool allBytes(const unsigned char* p, std::size_t count, unsigned char value)
     return true;
 }
 
+// True when 8 RGB pixels are one colour: every byte equals the one 3 bytes on.
+bool sameEightPixels(const unsigned char* px)
+{
+    const auto word = [px](std::size_t at) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, px + at, sizeof w);
+        return w;
+    };
+    return word(0) == word(3) && word(8) == word(11) && word(13) == word(16);
+}
+
 unsigned char lastByteMask(unsigned long count)
 {
     return count % 8 == 0 ? 0xFF : static_cast<unsigned char>(0xFFu << (8 - count % 8));
@@ -114,18 +121,6 @@ Darkness darknessOf(const char* keyword)
     return k == "Light" ? Darkness::Light : k == "Dark" ? Darkness::Dark : Darkness::Normal;
 }
 
-Inks inksOf(int r, int g, int b)
-{
-    const int above = r - std::max(g, b);
-    const int red = above > kRedDeadZone ? (above - kRedDeadZone) * 255 / (255 - kRedDeadZone) : 0;
-    // Without its red the colour is what green and blue are lifted to: by all of `above` once
-    // red is clear of the dead zone (so pink leaves no grey), rising from 0 at its edge.
-    const int lift = red > 0 ? std::min(above, 2 * red) : 0;
-    const int luma = (77 * r + 150 * (g + lift) + 29 * (b + lift) + 128) >> 8;
-    const int black = 255 - luma;
-    return {static_cast<unsigned char>(black), static_cast<unsigned char>(std::min(red, 255 - black))};
-}
-
 unsigned char Halftoner::threshold(unsigned long x, unsigned long y)
 {
     return screen()[y % kCell][x % kCell];
@@ -137,6 +132,13 @@ Halftoner::Halftoner(PixelFormat format, Darkness darkness, bool withRed) : form
     for (int v = 0; v < 256; ++v)
         curve_[static_cast<std::size_t>(v)] =
             static_cast<unsigned char>(std::lround(255 * std::pow(normalCurve(v / 255.0), gamma)));
+    for (std::size_t phase = 0; phase < kCell; ++phase)
+        for (int v = 0; v < 256; ++v) {
+            unsigned bits = 0;
+            for (std::size_t i = 0; i < kCell; ++i)
+                bits |= static_cast<unsigned>(v > screen()[phase][i]) << (7 - i);
+            masks_[phase][static_cast<std::size_t>(v)] = static_cast<unsigned char>(bits);
+        }
     for (int v = 0; v < 256; ++v)
         byteInk_[static_cast<std::size_t>(v)] = curve_[static_cast<std::size_t>(format == PixelFormat::Ink8 ? v : 255 - v)];
 }
@@ -149,8 +151,12 @@ void Halftoner::row(const unsigned char* pixels, unsigned long count, unsigned l
         return;
     switch (format_) {
     case PixelFormat::Rgb8:
-        rgbRow(pixels, count, y, black, red);
-        return;
+        if (!allBytes(pixels, count * 3, 0xFF)) {
+            rgbRow(pixels, count, y, black, red);
+            return;
+        }
+        std::memset(black, 0, bytes);  // most lines of a page are paper
+        break;
     case PixelFormat::Grey8:
     case PixelFormat::Ink8:
         byteRow(pixels, count, y, black);
@@ -168,46 +174,60 @@ void Halftoner::row(const unsigned char* pixels, unsigned long count, unsigned l
 void Halftoner::byteRow(const unsigned char* pixels, unsigned long count, unsigned long y, unsigned char* black) const
 {
     const unsigned char paper = format_ == PixelFormat::Ink8 ? 0x00 : 0xFF;
-    const auto& t = screen()[y % kCell];
+    const auto& mask = masks_[y % kCell];
     for (unsigned long x0 = 0; x0 < count; x0 += 8) {
         const unsigned n = static_cast<unsigned>(std::min(8UL, count - x0));
         const unsigned char* px = pixels + x0;
         unsigned bits = 0;
         if (!allBytes(px, n, paper))
             for (unsigned i = 0; i < n; ++i)
-                bits |= static_cast<unsigned>(byteInk_[px[i]] > t[i]) << (7 - i);
+                bits |= mask[byteInk_[px[i]]] & (0x80u >> i);
         black[x0 / 8] = static_cast<unsigned char>(bits);
     }
 }
 
+// Ink coverage after the tone curve: black, and black plus red (where red ends in the cell).
+struct Coverage {
+    unsigned char black;
+    unsigned char total;
+};
+
 void Halftoner::rgbRow(const unsigned char* pixels, unsigned long count, unsigned long y, unsigned char* black,
                        unsigned char* red) const
 {
-    const auto& t = screen()[y % kCell];
+    const auto& mask = masks_[y % kCell];
+    const auto coverage = [this](const unsigned char* px) -> Coverage {
+        if (!withRed_) {
+            const int luma = (77 * px[0] + 150 * px[1] + 29 * px[2] + 128) >> 8;
+            const unsigned char c = curve_[static_cast<std::size_t>(255 - luma)];
+            return {c, c};
+        }
+        const Inks ink = inksOf(px[0], px[1], px[2]);
+        return {curve_[ink.black], curve_[static_cast<std::size_t>(ink.black + ink.red)]};
+    };
     for (unsigned long x0 = 0; x0 < count; x0 += 8) {
         const unsigned n = static_cast<unsigned>(std::min(8UL, count - x0));
         const unsigned char* px = pixels + x0 * 3;
         unsigned blackBits = 0;
         unsigned redBits = 0;
-        if (!allBytes(px, n * 3, 0xFF)) {
+        if (n == 8 && allBytes(px, 24, 0xFF)) {
+            // Paper.
+        } else if (n == 8 && sameEightPixels(px)) {
+            // One colour over the 8 pixels (text, a filled area): one look-up each.
+            const Coverage c = coverage(px);
+            blackBits = mask[c.black];
+            redBits = mask[c.total] & ~blackBits;
+        } else {
             for (unsigned i = 0; i < n; ++i, px += 3) {
-                const unsigned bit = 1u << (7 - i);
-                if (withRed_) {
-                    const Inks ink = inksOf(px[0], px[1], px[2]);
-                    // Black takes the cell's first thresholds, red the next ones.
-                    if (curve_[ink.black] > t[i])
-                        blackBits |= bit;
-                    else if (curve_[ink.black + ink.red] > t[i])
-                        redBits |= bit;
-                } else {
-                    const int luma = (77 * px[0] + 150 * px[1] + 29 * px[2] + 128) >> 8;
-                    if (curve_[static_cast<std::size_t>(255 - luma)] > t[i])
-                        blackBits |= bit;
-                }
+                const Coverage c = coverage(px);
+                const unsigned bit = 0x80u >> i;
+                blackBits |= mask[c.black] & bit;
+                redBits |= mask[c.total] & bit;
             }
+            redBits &= ~blackBits;
         }
         black[x0 / 8] = static_cast<unsigned char>(blackBits);
-        red[x0 / 8] = static_cast<unsigned char>(redBits);
+        red[x0 / 8] = static_cast<unsigned char>(redBits & lastByteMask(n));
     }
 }
 

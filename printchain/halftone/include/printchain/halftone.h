@@ -41,7 +41,20 @@ struct Inks {
     unsigned char black = 0;
     unsigned char red = 0;
 };
-Inks inksOf(int r, int g, int b);
+inline Inks inksOf(int r, int g, int b)
+{
+    // Red this little above green and blue is a warm tint of another colour (yellow, a rich
+    // black from a CMYK document), not red.
+    constexpr int kRedDeadZone = 16;
+    const int most = g > b ? g : b;
+    const int above = r - most;
+    const int red = above > kRedDeadZone ? (above - kRedDeadZone) * 255 / (255 - kRedDeadZone) : 0;
+    // Without its red the colour is what green and blue are lifted to: by all of `above` once
+    // red is clear of the dead zone (so pink leaves no grey), rising from 0 at its edge.
+    const int lift = red == 0 ? 0 : above < 2 * red ? above : 2 * red;
+    const int black = 255 - ((77 * r + 150 * (g + lift) + 29 * (b + lift) + 128) >> 8);
+    return {static_cast<unsigned char>(black), static_cast<unsigned char>(red < 255 - black ? red : 255 - black)};
+}
 
 class Halftoner {
 public:
@@ -65,6 +78,8 @@ private:
     bool withRed_;
     std::array<unsigned char, 256> curve_{};     // tone curve of the darkness
     std::array<unsigned char, 256> byteInk_{};   // Grey8/Ink8: pixel value to curved coverage
+    // Per screen line: the 8 dots a coverage prints in a byte-aligned run of 8 pixels.
+    std::array<std::array<unsigned char, 256>, 8> masks_{};
 };
 
 }  // namespace printchain
