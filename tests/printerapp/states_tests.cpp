@@ -11,6 +11,7 @@ using printerapp::PrinterStates;
 namespace {
 
 struct LineCase {
+    const char* name;
     const char* line;
     pappl_preason_t reason;
 };
@@ -28,19 +29,21 @@ TEST_P(KeywordReason, SetByItsStateLineAndClearedByItsClearLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeywordReason,
-                         testing::Values(LineCase{"STATE: +打印机卡纸", PAPPL_PREASON_MEDIA_JAM},
-                                         LineCase{"STATE: +输出卡纸", PAPPL_PREASON_MEDIA_JAM},
-                                         LineCase{"STATE: +送纸错误", PAPPL_PREASON_MEDIA_JAM},
-                                         LineCase{"STATE: +纸仓搓纸失败", PAPPL_PREASON_MEDIA_EMPTY},
-                                         LineCase{"STATE: +手动进纸失败", PAPPL_PREASON_MEDIA_EMPTY},
-                                         LineCase{"STATE: +cover-open", PAPPL_PREASON_COVER_OPEN},
-                                         LineCase{"STATE: +墨粉溢出", PAPPL_PREASON_MARKER_WASTE_FULL},
-                                         LineCase{"STATE: +硒鼓已到使用寿命", PAPPL_PREASON_MARKER_SUPPLY_EMPTY},
-                                         LineCase{"STATE: +未安装硒鼓", PAPPL_PREASON_MARKER_SUPPLY_EMPTY},
-                                         LineCase{"STATE: +打印机连接失败", PAPPL_PREASON_OFFLINE},
-                                         LineCase{"STATE: +加热异常", PAPPL_PREASON_OTHER},
-                                         LineCase{"STATE: +VELQOR未知错误", PAPPL_PREASON_OTHER},
-                                         LineCase{"STATE:+打印任务已删除", PAPPL_PREASON_OTHER}));
+                         testing::Values(
+                                         LineCase{"printer_jam", "STATE: +打印机卡纸", PAPPL_PREASON_MEDIA_JAM},
+                                         LineCase{"output_jam", "STATE: +输出卡纸", PAPPL_PREASON_MEDIA_JAM},
+                                         LineCase{"feed_error", "STATE: +送纸错误", PAPPL_PREASON_MEDIA_JAM},
+                                         LineCase{"tray_pick_up", "STATE: +纸仓搓纸失败", PAPPL_PREASON_MEDIA_EMPTY},
+                                         LineCase{"manual_feed", "STATE: +手动进纸失败", PAPPL_PREASON_MEDIA_EMPTY},
+                                         LineCase{"cover_open", "STATE: +cover-open", PAPPL_PREASON_COVER_OPEN},
+                                         LineCase{"toner_overflow", "STATE: +墨粉溢出", PAPPL_PREASON_MARKER_WASTE_FULL},
+                                         LineCase{"drum_end_of_life", "STATE: +硒鼓已到使用寿命", PAPPL_PREASON_MARKER_SUPPLY_EMPTY},
+                                         LineCase{"no_drum", "STATE: +未安装硒鼓", PAPPL_PREASON_MARKER_SUPPLY_EMPTY},
+                                         LineCase{"connection_failed", "STATE: +打印机连接失败", PAPPL_PREASON_OFFLINE},
+                                         LineCase{"heating", "STATE: +加热异常", PAPPL_PREASON_OTHER},
+                                         LineCase{"unknown", "STATE: +VELQOR未知错误", PAPPL_PREASON_OTHER},
+                                         LineCase{"job_deleted", "STATE:+打印任务已删除", PAPPL_PREASON_OTHER}),
+                         [](const testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
 
 TEST(PrinterStates, OtherStaysWhileAnyOfItsKeywordsIsSet) {
     PrinterStates states;
