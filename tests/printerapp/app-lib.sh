@@ -11,7 +11,8 @@ app_start() {
   local app=$1 uri=$2 i
   APP_PORT=$(pcupsd_free_port) || exit 1
   APP_STATE=$E2E_WORK/app
-  "$app" "$APP_PORT" "$uri" "$APP_STATE" >"$E2E_WORK/app.out" 2>&1 &
+  LSAN_OPTIONS="suppressions=$APP_LIB_DIR/lsan-pappl.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    "$app" "$APP_PORT" "$uri" "$APP_STATE" >"$E2E_WORK/app.out" 2>&1 &
   APP_PID=$!
   APP_URI=ipp://127.0.0.1:$APP_PORT/ipp/print
   for ((i = 0; i < 100; i++)); do
