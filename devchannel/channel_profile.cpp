@@ -1,14 +1,18 @@
 #include "channel_profile.h"
 
+#include <QtGlobal>
+
 namespace devchannel {
 
 namespace {
 
 StatusTexts connectionTexts()
 {
-    return {QStringLiteral("打印机连接成功！"), QStringLiteral("打印机正在预热请稍候！"),
-            QStringLiteral("打印机忙，请稍候……"), QStringLiteral("正在连接打印机……"),
-            QStringLiteral("打印机连接失败")};
+    return {QT_TRANSLATE_NOOP("devchannel", "打印机连接成功！"),
+            QT_TRANSLATE_NOOP("devchannel", "打印机正在预热请稍候！"),
+            QT_TRANSLATE_NOOP("devchannel", "打印机忙，请稍候……"),
+            QT_TRANSLATE_NOOP("devchannel", "正在连接打印机……"),
+            QT_TRANSLATE_NOOP("devchannel", "打印机连接失败")};
 }
 
 }  // namespace
@@ -47,9 +51,11 @@ ChannelProfile releaseadminDeviceFileProfile()
 {
     ChannelProfile profile;
     profile.deviceFileFailure = "0003";
-    profile.statusTexts = {QStringLiteral("打印机链接成功！"), QStringLiteral("打印机正在预热请稍候！"),
-                           QStringLiteral("打印机忙，请稍候……"), QStringLiteral("正在链接打印机……"),
-                           QStringLiteral("打印机链接失败")};
+    profile.statusTexts = {QT_TRANSLATE_NOOP("devchannel", "打印机链接成功！"),
+                           QT_TRANSLATE_NOOP("devchannel", "打印机正在预热请稍候！"),
+                           QT_TRANSLATE_NOOP("devchannel", "打印机忙，请稍候……"),
+                           QT_TRANSLATE_NOOP("devchannel", "正在链接打印机……"),
+                           QT_TRANSLATE_NOOP("devchannel", "打印机链接失败")};
     return profile;
 }
 

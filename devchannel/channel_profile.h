@@ -6,13 +6,14 @@
 
 namespace devchannel {
 
-// The lines checkStatus writes into `informationAdmin`.
+// The lines checkStatus writes into `informationAdmin`: source texts of the "devchannel"
+// translation context, translated when shown.
 struct StatusTexts {
-    QString ready;       // "0001"
-    QString warmingUp;   // "1003"
-    QString busy;        // "0003"
-    QString connecting;  // empty answer
-    QString failed;      // after the last attempt
+    const char* ready;       // "0001"
+    const char* warmingUp;   // "1003"
+    const char* busy;        // "0003"
+    const char* connecting;  // empty answer
+    const char* failed;      // after the last attempt
 };
 
 struct ChannelProfile {

@@ -1,5 +1,6 @@
 #include "device_channel.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileDevice>
 #include <QIODevice>
@@ -99,22 +100,22 @@ bool DeviceChannel::checkStatus()
     for (int attempt = 0; attempt < kStatusAttempts; ++attempt) {
         const QByteArray answer = writeAndReadPrinter(kStatusQuery);
         if (answer.startsWith(kReady)) {
-            showStatus(texts.ready);
+            showStatus(QCoreApplication::translate("devchannel", texts.ready));
             return true;
         }
         if (answer.startsWith(kWarmingUp))
-            showStatus(texts.warmingUp);
+            showStatus(QCoreApplication::translate("devchannel", texts.warmingUp));
         else if (answer.startsWith(kBusy))
-            showStatus(texts.busy);
+            showStatus(QCoreApplication::translate("devchannel", texts.busy));
         else if (answer.isEmpty())
-            showStatus(texts.connecting);
+            showStatus(QCoreApplication::translate("devchannel", texts.connecting));
         // Channel failure answers and other codes leave the line as it is.
         if (window_ != nullptr)
             window_->repaint();
         if (profile_.pauseBetweenStatusAttempts)
             pause(kStatusRetryPause);
     }
-    showStatus(texts.failed);
+    showStatus(QCoreApplication::translate("devchannel", texts.failed));
     return false;
 }
 

@@ -1,4 +1,5 @@
-// Renders the window with a preview of a tilted watermark into a PNG, without a display:
+// Renders the window with a preview of a tilted watermark into a PNG, without a display, in the
+// language of the locale:
 //   QT_QPA_PLATFORM=offscreen watermark_screenshot OUTPUT.png
 #include <QAbstractSlider>
 #include <QApplication>
@@ -9,10 +10,12 @@
 #include <cstdio>
 
 #include "scratchtemplates.h"
+#include "tool_translations.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    velqor::installTranslations(app, QStringLiteral("watermark"), QStringLiteral(VELQOR_TRANSLATIONS_BUILD_DIR));
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
         return 2;

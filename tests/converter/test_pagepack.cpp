@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -528,6 +530,26 @@ TEST(PagepackWatermark, UnusableResultsWarnAndThePageStillPrints)
         ASSERT_EQ(printed.planes.result, pagepack::PageResult::Ok);
         EXPECT_GT(dotsIn(printed.planes.black, 0, 0, 1, 1), 0) << "the page's own ink";
         EXPECT_EQ(dotsIn(printed.planes.black, 0.5, 0, 1, 1), 0) << "no watermark";
+    }
+}
+
+TEST(PagepackWatermark, ReadsTheBitmapsTheWatermarkToolWrites)
+{
+    // The watermark tool's own templates: BMPs as its image library writes them, white.
+    const std::string dir = std::string(VELQOR_WATERMARK_TEMPLATES) + "/usb/";
+    if (access((dir + "WaterMark1A4_d.bmp").c_str(), R_OK) != 0)
+        GTEST_SKIP() << "built without the watermark tool";
+    for (const auto& [name, width, height] : {std::tuple{"WaterMark1A4_d.bmp", 4960UL, 7016UL},
+                                              std::tuple{"WaterMark1200B5_d.bmp", 8600UL, 6070UL}}) {
+        std::string error;
+        const pagepack::Watermark mark = pagepack::scaledWatermark({dir + name, width, height}, 1632, 2268, &error);
+        ASSERT_EQ(error, "") << name;
+        ASSERT_FALSE(mark.empty()) << name;
+        unsigned char black[204] = {};
+        unsigned char red[204] = {};
+        for (unsigned long y = 0; y < mark.height(); ++y)
+            mark.apply(y, black, red, sizeof black);
+        EXPECT_EQ(std::count(std::begin(black), std::end(black), 0), 204) << name << ": a white template has no ink";
     }
 }
 

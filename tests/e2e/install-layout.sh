@@ -1,7 +1,7 @@
 #!/bin/bash
 # What the install leaves is what a real CUPS accepts and what its filters (run as lp) need:
 # filters and their folders root's and not writable by others, spool folders and print logs
-# lp's, the PPDs clean for cupstestppd with the filters in place, the converter links naming
+# lp's, the state files of the tools group lpadmin's with the least modes, the PPDs clean for cupstestppd with the filters in place, the converter links naming
 # the installed programs.
 #   install-layout.sh BUILD_DIR
 set -u
@@ -29,6 +29,20 @@ for log in usb/tb7350d_print_log net/tb7350dn_print_log; do
 done
 check "lp cannot add files next to the filters" '! as_lp touch "$E2E_BIN/net/x" 2>/dev/null'
 
+# Password files hold the default password from the start, so the tools never create folders
+# or change modes; the watermark results exist for the tool to rewrite in place.
+for pair in "$E2E_BIN/usb/.ad:.ppds_d" "$E2E_STAGE/usr/lib/qiro/.ad:.ppds"; do
+  dir=${pair%%:*} file=${pair%%:*}/${pair#*:}
+  check "$dir root:lpadmin, 750" '[ "$(owner_mode "$dir")" = "root:lpadmin 750" ]'
+  check "$file root:lpadmin, 660, default password" \
+    '[ "$(owner_mode "$file")" = "root:lpadmin 660" ] && [ "$(cat "$file")" = NTA5NA== ] && [ "$(wc -c <"$file")" = 8 ]'
+done
+check "/usr/lib/qiro root's, 755" '[ "$(owner_mode "$E2E_STAGE/usr/lib/qiro")" = "root:root 755" ]'
+for result in usb/WaterMarkdA4_d usb/WaterMarkdB5_d usb/WaterMarkd1200A4_d usb/WaterMarkd1200B5_d \
+              net/WaterMarkdA4_dn net/WaterMarkdB5_dn net/WaterMarkd1200A4_dn net/WaterMarkd1200B5_dn; do
+  check "$result.bmp root:lpadmin, 664" '[ "$(owner_mode "$E2E_BIN/$result.bmp")" = "root:lpadmin 664" ]'
+done
+
 check "cupstestppd with the filters installed" \
   'cupstestppd "$E2E_STAGE/usr/share/cups/model/TB7350DN.ppd" "$E2E_STAGE/usr/share/cups/model/TB7350DN_NET.ppd" >"$E2E_WORK/cupstestppd.out"'
 for build in usb net; do
@@ -36,10 +50,20 @@ for build in usb net; do
     '[ "$(readlink "$E2E_STAGE/usr/lib/cups/filter/velqor-tb7350dn-$build-pagepack")" = "$E2E_BIN/$build/pagepack" ]'
 done
 
-# A second install (staged again) keeps what the print logs hold.
+# A second install (staged again) keeps what the print logs and the password file hold.
 echo "PageNum=0;" >>"$E2E_STAGE$E2E_BIN/net/tb7350dn_print_log"
+printf MTIzNA== >"$E2E_STAGE$E2E_BIN/usb/.ad/.ppds_d"
 for dir in $E2E_INSTALL_DIRS; do
   DESTDIR=$E2E_STAGE cmake -P "$1/$dir/cmake_install.cmake" >/dev/null 2>&1
 done
 check "reinstall keeps the print log" 'grep -qx "PageNum=0;" "$E2E_STAGE$E2E_BIN/net/tb7350dn_print_log"'
+check "reinstall keeps the password" '[ "$(cat "$E2E_STAGE$E2E_BIN/usb/.ad/.ppds_d")" = MTIzNA== ]'
+# A staged install by another user sets the modes alone.
+scratch=$E2E_WORK/as-user
+mkdir "$scratch" && chown nobody "$scratch"
+check "velqor-layout as a user" 'runuser -u nobody -- sh "$E2E_BIN/velqor-layout" "$scratch"'
+check "as a user: modes set, owners the user's" \
+  '[ "$(stat -c "%U %a" "$scratch$E2E_BIN/usb/.ad/.ppds_d")" = "nobody 660" ] &&
+   [ "$(stat -c "%U %a" "$scratch$E2E_BIN/tmp/printfiles")" = "nobody 750" ] &&
+   [ "$(cat "$scratch/usr/lib/qiro/.ad/.ppds")" = NTA5NA== ]'
 e2e_finish

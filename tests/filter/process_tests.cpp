@@ -53,7 +53,6 @@ struct JobRun {
     std::string messages;  // the filter's standard error
     std::string log;
     Texts spool;
-    fs::path dir;
 
     bool cleanExit() const { return result.count("exited") && result.at("exited") == "1" && result.at("exit") == "0"; }
     bool ipcGone() const { return result.at("sem") == "absent" && result.at("shm") == "absent"; }
@@ -75,24 +74,38 @@ struct JobRun {
 
 std::string quote(const std::string& s) { return "'" + s + "'"; }
 
+// The harness leaves its files in a run folder of its own; the folder goes when the run has been
+// read, whatever the outcome, and the shared parent with it when no other run is using it.
+struct RunFolder {
+    fs::path path;
+    explicit RunFolder(const std::string& name) : path(fs::temp_directory_path() / "pagefeed-process" / name) {}
+    ~RunFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+        fs::remove(path.parent_path(), ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+};
+
 JobRun runJob(const Build& build, const std::string& name, const Texts& args) {
     JobRun run;
-    run.dir = fs::temp_directory_path() / "pagefeed-process" / (std::string(build.name) + "-" + name + "-" +
-                                                               std::to_string(getpid()));
-    fs::remove_all(run.dir);
-    std::string cmd = std::string(VELQOR_HARNESS) + " " + build.filter + " " + build.ppd + " " + run.dir.string();
+    const RunFolder folder(std::string(build.name) + "-" + name + "-" + std::to_string(getpid()));
+    const fs::path& dir = folder.path;
+    fs::remove_all(dir);
+    std::string cmd = std::string(VELQOR_HARNESS) + " " + build.filter + " " + build.ppd + " " + dir.string();
     for (const std::string& a : args)
         cmd += " " + quote(a);
     const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << readFile(run.dir / "converter.txt");
-    for (const std::string& line : readLines(run.dir / "result.txt")) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd << "\n" << readFile(dir / "converter.txt");
+    for (const std::string& line : readLines(dir / "result.txt")) {
         auto eq = line.find('=');
         run.result[line.substr(0, eq)] = line.substr(eq + 1);
     }
-    run.commands = readLines(run.dir / "commands.txt");
-    run.messages = readFile(run.dir / "stderr.txt");
-    run.log = readFile(run.dir / "print_log.txt");
-    run.spool = readLines(run.dir / "spool.txt");
+    run.commands = readLines(dir / "commands.txt");
+    run.messages = readFile(dir / "stderr.txt");
+    run.log = readFile(dir / "print_log.txt");
+    run.spool = readLines(dir / "spool.txt");
     return run;
 }
 
@@ -392,12 +405,12 @@ TEST_P(Builds, SigtermAtRandomMoments) {
     int next = 0;
     int records = 0;
     int earlyKills = 0;
-    auto dirOf = [&](int job) {
-        return fs::temp_directory_path() / "pagefeed-process" /
-               (std::string(build.name) + "-stress-" + std::to_string(getpid()) + "-" + std::to_string(job));
+    auto nameOf = [&](int job) {
+        return std::string(build.name) + "-stress-" + std::to_string(getpid()) + "-" + std::to_string(job);
     };
     auto check = [&](int job) {
-        const fs::path dir = dirOf(job);
+        const RunFolder folder(nameOf(job));
+        const fs::path& dir = folder.path;
         std::map<std::string, std::string> result;
         for (const std::string& line : readLines(dir / "result.txt")) {
             auto eq = line.find('=');
@@ -410,7 +423,6 @@ TEST_P(Builds, SigtermAtRandomMoments) {
             // end it the default way; the handlers go in before the start time is read.
             EXPECT_EQ(messages.find("StartTime:"), std::string::npos) << messages;
             ++earlyKills;
-            fs::remove_all(dir);
             return;
         }
         ASSERT_EQ(result["exited"], "1") << messages;
@@ -424,11 +436,10 @@ TEST_P(Builds, SigtermAtRandomMoments) {
             ++records;
             EXPECT_TRUE(std::regex_match(log, m, kCancelRecord) || std::regex_match(log, m, kNormalRecord)) << log;
         }
-        fs::remove_all(dir);
     };
     while (next < kJobs || !running.empty()) {
         while (next < kJobs && static_cast<int>(running.size()) < kParallel) {
-            const std::string out = dirOf(next).string();
+            const std::string out = (fs::temp_directory_path() / "pagefeed-process" / nameOf(next)).string();
             const std::string kill = "--kill-after=" + std::to_string(moments[next]);
             const pid_t pid = fork();
             if (pid == 0) {

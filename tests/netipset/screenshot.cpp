@@ -1,10 +1,12 @@
 // Renders the network setup window into two PNGs: with the printer on USB (its address
-// read) and with no printer (network queue only), against the in-process virtual printer.
+// read) and with no printer (network queue only), against the in-process virtual printer, in
+// the language of the locale.
 //   netipset_screenshot USB.png NETWORK.png      (QT_QPA_PLATFORM=offscreen)
 #include <QApplication>
 #include <QLineEdit>
 
 #include "netipset.h"
+#include "tool_translations.h"
 #include "virtual_usb.h"
 #include "vprinter/netip.h"
 
@@ -31,6 +33,7 @@ bool render(bool printerOnUsb, const char* path)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    velqor::installTranslations(app, QStringLiteral("netipset"), QStringLiteral(VELQOR_TRANSLATIONS_BUILD_DIR));
     if (argc != 3)
         return 2;
     return render(true, argv[1]) && render(false, argv[2]) ? 0 : 1;

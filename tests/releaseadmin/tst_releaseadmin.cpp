@@ -42,12 +42,14 @@ private slots:
     // Login and password file.
     void tabGuardBeforeLogin();
     void firstLoginCreatesPasswordFile();
+    void firstLoginKeepsTheInstalledFolder();
     void loginTokenRules_data();
     void loginTokenRules();
     void unreadablePasswordFileEndsProgram();
     void passwordChange_data();
     void passwordChange();
     void passwordChangeWithoutFile();
+    void passwordChangeThatCannotBeWritten();
     // Name lists.
     void refreshList_data();
     void refreshList();
@@ -194,15 +196,23 @@ void ReleaseadminTest::tabGuardBeforeLogin()
     QVERIFY(rig.vp.sent().empty());
 }
 
+// On a fresh system even the folders above the password folder may be missing (no
+// /usr/lib/qiro): they are made, and nothing becomes writable or readable by others.
 void ReleaseadminTest::firstLoginCreatesPasswordFile()
 {
     Rig rig;
+    releaseadmin::PasswordFileLocation& location = releaseadmin::passwordFileLocation();
+    const QString above = QFileInfo(location.directory).path();
+    location.directory = above + QStringLiteral("/usr/lib/qiro/.ad");
+    location.path = location.directory + QStringLiteral("/.ppds");
     rig.start();
-    QVERIFY(!QFile::exists(rig.passwordPath()));
+    QVERIFY(!QFile::exists(above + QStringLiteral("/usr")));
     rig.login(QStringLiteral("5094"));
     QCOMPARE(rig.passwordFileContent(), QByteArray("NTA5NA=="));
-    QCOMPARE(modeOf(rig.passwordPath()), kLp ? mode_t(0600) : mode_t(0666));
-    QCOMPARE(modeOf(releaseadmin::passwordFileLocation().directory), mode_t(0600));
+    QCOMPARE(modeOf(rig.passwordPath()), kLp ? mode_t(0600) : mode_t(0660));
+    QCOMPARE(modeOf(location.directory), mode_t(0750));
+    for (const char* folder : {"/usr", "/usr/lib", "/usr/lib/qiro"})
+        QCOMPARE(modeOf(above + QLatin1String(folder)), mode_t(0755));
     QCOMPARE(rig.line("informationAdmin"), QStringLiteral("管理员认证成功"));
     QVERIFY(rig.edit("pssd")->text().isEmpty());
     for (const char* name : {"addFinger", "delAllFingers", "delFinger", "identifySwitch", "ensureFinger", "modFinger",
@@ -214,6 +224,21 @@ void ReleaseadminTest::firstLoginCreatesPasswordFile()
     QVERIFY(rig.seams.boxes.empty());
     rig.tabs()->setCurrentIndex(3);
     QCOMPARE(rig.tabs()->currentIndex(), 3);
+}
+
+// The install gives the folder its group and mode; a login that finds the file gone only
+// writes the file.
+void ReleaseadminTest::firstLoginKeepsTheInstalledFolder()
+{
+    Rig rig;
+    const QString directory = releaseadmin::passwordFileLocation().directory;
+    QVERIFY(QDir().mkpath(directory));
+    QVERIFY(QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                 QFile::ExeGroup));
+    rig.start();
+    rig.login(QStringLiteral("5094"));
+    QCOMPARE(rig.line("informationAdmin"), QStringLiteral("管理员认证成功"));
+    QCOMPARE(modeOf(directory), mode_t(0710));
 }
 
 void ReleaseadminTest::loginTokenRules_data()
@@ -325,6 +350,21 @@ void ReleaseadminTest::passwordChangeWithoutFile()
     QCOMPARE(rig.boxTexts(), box(kNotice, QStringLiteral("文件丢失，请重新安装!")));
     QVERIFY(!dialog->isVisible());
     QVERIFY(!QFile::exists(rig.passwordPath()));
+}
+
+// A store that fails is not reported as done.
+void ReleaseadminTest::passwordChangeThatCannotBeWritten()
+{
+    Rig rig;
+    rig.startLoggedIn();
+    releaseadmin::passwordFileLocation().path = QStringLiteral("/dev/full");
+    rig.button("editpass")->click();
+    QWidget* dialog = passwordDialog();
+    dialog->findChild<QLineEdit*>(QStringLiteral("pssdedit"))->setText(QStringLiteral("abcd"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("pssdedit2"))->setText(QStringLiteral("abcd"));
+    dialog->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    QCOMPARE(rig.boxTexts(), box(kNotice, QStringLiteral("文件丢失，请重新安装!")));
+    QVERIFY(!dialog->isVisible());
 }
 
 void ReleaseadminTest::refreshList_data()

@@ -1,6 +1,7 @@
 #!/bin/sh
 # `cmake --install` of the watermark component under a scratch DESTDIR: both programs, each
-# build's four templates as 1-bit BMPs of the page sizes, and the two desktop entries.
+# build's four templates as 1-bit BMPs of the page sizes, the two valid desktop entries and the
+# English catalogue.
 #   install_test.sh BUILD_DIR VELQOR_BIN PREFIX
 set -eu
 build=$1 bin=$2 prefix=$3
@@ -25,7 +26,9 @@ for queue in usb:_d.bmp net:_dn.bmp; do
   done
   entry=$dest$prefix/share/applications/velqor-watermark-${queue%%:*}.desktop
   grep -qx "Exec=$bin/${queue%%:*}/watermark" "$entry" || fail "$entry does not start the ${queue%%:*} build"
+  desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
 done
+[ -s "$dest${bin%/bin}/translations/watermark_en.qm" ] || fail "the English catalogue is missing"
 [ -z "$(find "$dest" -name 'WaterMarkd*')" ] || fail "results installed"
 
 [ "$failures" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"

@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QSlider>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "watermarkfixture.h"
 
 Q_DECLARE_METATYPE(WaterMarkFiles)
@@ -60,6 +63,7 @@ private slots:
     void missingTemplate();
     void failedWrite_data();
     void failedWrite();
+    void installedResultsKeepOwnerAndMode();
     void buildFileNames_data();
     void buildFileNames();
 };
@@ -303,6 +307,34 @@ void WaterMarkWindowTest::failedWrite()
     QCOMPARE(QFileInfo(fixture.files.resultB5).isFile(), false);
     for (const QString &result : {fixture.files.resultA4, fixture.files.result1200A4, fixture.files.result1200B5})
         QVERIFY2(inkOf(QImage(result)).dots > 0, qPrintable(result));
+}
+
+// The install hands the results to a group with a mode of its own; a generation (here by root)
+// rewrites them in place, so that the group can still write them afterwards.
+void WaterMarkWindowTest::installedResultsKeepOwnerAndMode()
+{
+    WaterMarkFixture fixture;
+    const gid_t group = 4242;
+    for (const QString &result : {fixture.files.resultA4, fixture.files.resultB5, fixture.files.result1200A4,
+                                  fixture.files.result1200B5}) {
+        const QByteArray name = QFile::encodeName(result);
+        QVERIFY(QFile(result).open(QIODevice::WriteOnly));
+        QVERIFY(::chmod(name.constData(), 0664) == 0);
+        if (::geteuid() == 0)
+            QVERIFY(::chown(name.constData(), 0, group) == 0);
+    }
+    fixture.setText(QStringLiteral("水印"));
+    fixture.click("generate");
+    QCOMPARE(fixture.status(), kGenerated);
+    for (const QString &result : {fixture.files.resultA4, fixture.files.resultB5, fixture.files.result1200A4,
+                                  fixture.files.result1200B5}) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(result).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0664));
+        if (::geteuid() == 0)
+            QCOMPARE(st.st_gid, group);
+        QVERIFY2(inkOf(QImage(result)).dots > 0, qPrintable(result));
+    }
 }
 
 void WaterMarkWindowTest::buildFileNames_data()

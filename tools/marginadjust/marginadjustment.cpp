@@ -4,6 +4,7 @@
 #include "usb_communicate.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QPushButton>
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 constexpr int kMonitorAttempts = 5;
 constexpr int kNoStepIndex = 2;  // "+0.0"
 const QByteArray kOffsetSet = "0020";
-const QString kPrinterNotFound = QStringLiteral("查找打印机失败，请检查打印机USB连接状况");
+const char* const kPrinterNotFound = QT_TRANSLATE_NOOP("MarginAdjustment", "查找打印机失败，请检查打印机USB连接状况");
 
 bool printerFound(int initResult)
 {
@@ -21,7 +22,7 @@ bool printerFound(int initResult)
 }  // namespace
 
 // One row of the dialog: which step box, which remembered offset, which command key and
-// which outcome texts (UTF-8, also the translation sources of the box).
+// which outcome texts (the translation sources of the status line and the box).
 struct MarginAdjustment::Edge {
     QComboBox* Ui_MarginAdjustment::*stepBox;
     double RedOffsets::*offset;
@@ -41,13 +42,13 @@ MarginAdjustment::MarginAdjustment(QWidget* parent)
     useLpFile = false;
 
     if (!printerFound(usb().initDevice())) {
-        ui->informationAdmin->setText(kPrinterNotFound);
+        ui->informationAdmin->setText(tr(kPrinterNotFound));
         setButtonsEnabled(false);
         deviceOpened = false;
         return;
     }
     if (!checkStatus()) {
-        ui->informationAdmin->setText(QStringLiteral("打印机连接异常！"));
+        ui->informationAdmin->setText(tr("打印机连接异常！"));
         setButtonsEnabled(false);
         // Nothing can use the printer from here on: give the interface back at once
         // instead of holding it until the tool ends.
@@ -56,7 +57,7 @@ MarginAdjustment::MarginAdjustment(QWidget* parent)
     }
     checkMonitor();
     deviceOpened = true;
-    ui->informationAdmin->setText(QStringLiteral("连接成功！"));
+    ui->informationAdmin->setText(tr("连接成功！"));
     setButtonsEnabled(true);
     usb().releaseDevice();
     deviceOpened = false;
@@ -87,6 +88,13 @@ void MarginAdjustment::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void MarginAdjustment::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+}
+
 void MarginAdjustment::setButtonsEnabled(bool enabled)
 {
     for (QPushButton* button : {ui->btn_red_A4_top, ui->btn_red_A4_left, ui->btn_red_B5_top, ui->btn_red_B5_left,
@@ -97,7 +105,7 @@ void MarginAdjustment::setButtonsEnabled(bool enabled)
 bool MarginAdjustment::openPrinter()
 {
     if (!printerFound(usb().initDevice())) {
-        ui->informationAdmin->setText(kPrinterNotFound);
+        ui->informationAdmin->setText(tr(kPrinterNotFound));
         setButtonsEnabled(false);
         return false;
     }
@@ -113,7 +121,7 @@ void MarginAdjustment::setOffset(const Edge& edge)
     offsets.*edge.offset += stepOfIndex((ui->*edge.stepBox)->currentIndex());
     const QByteArray answer = writeAndReadPrinter(offsetCommand(edge.key, offsets.*edge.offset));
     const char* outcome = answer.startsWith(kOffsetSet) ? edge.successText : edge.failureText;
-    ui->informationAdmin->setText(QString::fromUtf8(outcome));
+    ui->informationAdmin->setText(tr(outcome));
     devchannel::tellUser(this, tr("提示"), tr(outcome));
     usb().releaseDevice();
     deviceOpened = false;
@@ -121,36 +129,36 @@ void MarginAdjustment::setOffset(const Edge& edge)
 
 void MarginAdjustment::on_btn_red_A4_top_clicked()
 {
-    setOffset({&Ui_MarginAdjustment::red_A4_top, &RedOffsets::a4Top, "RedFeedOffSet=", "设置A4红色顶边距成功！",
-               "设置A4红色顶边距失败！"});
+    setOffset({&Ui_MarginAdjustment::red_A4_top, &RedOffsets::a4Top, "RedFeedOffSet=", QT_TR_NOOP("设置A4红色顶边距成功！"),
+               QT_TR_NOOP("设置A4红色顶边距失败！")});
 }
 
 void MarginAdjustment::on_btn_red_A4_left_clicked()
 {
-    setOffset({&Ui_MarginAdjustment::red_A4_left, &RedOffsets::a4Left, "RedScanOffSet=", "设置A4红色左边距成功！",
-               "设置A4红色左边距失败！"});
+    setOffset({&Ui_MarginAdjustment::red_A4_left, &RedOffsets::a4Left, "RedScanOffSet=", QT_TR_NOOP("设置A4红色左边距成功！"),
+               QT_TR_NOOP("设置A4红色左边距失败！")});
 }
 
 void MarginAdjustment::on_btn_red_B5_top_clicked()
 {
-    setOffset({&Ui_MarginAdjustment::red_B5_top, &RedOffsets::b5Top, "B5RedFeedOffSet=", "设置B5红色顶边距成功！",
-               "设置B5红色顶边距失败！"});
+    setOffset({&Ui_MarginAdjustment::red_B5_top, &RedOffsets::b5Top, "B5RedFeedOffSet=", QT_TR_NOOP("设置B5红色顶边距成功！"),
+               QT_TR_NOOP("设置B5红色顶边距失败！")});
 }
 
 void MarginAdjustment::on_btn_red_B5_left_clicked()
 {
-    setOffset({&Ui_MarginAdjustment::red_B5_left, &RedOffsets::b5Left, "B5RedScanOffSet=", "设置B5红色左边距成功！",
-               "设置B5红色左边距失败！"});
+    setOffset({&Ui_MarginAdjustment::red_B5_left, &RedOffsets::b5Left, "B5RedScanOffSet=", QT_TR_NOOP("设置B5红色左边距成功！"),
+               QT_TR_NOOP("设置B5红色左边距失败！")});
 }
 
 void MarginAdjustment::on_btn_red_c16k_top_clicked()
 {
     setOffset({&Ui_MarginAdjustment::red_c16k_top, &RedOffsets::c16kTop, "C16KRedFeedOffSet=",
-               "设置C16K红色顶边距成功！", "设置C16K红色顶边距失败！"});
+               QT_TR_NOOP("设置C16K红色顶边距成功！"), QT_TR_NOOP("设置C16K红色顶边距失败！")});
 }
 
 void MarginAdjustment::on_btn_red_c16k_left_clicked()
 {
     setOffset({&Ui_MarginAdjustment::red_c16k_left, &RedOffsets::c16kLeft, "C16KRedScanOffSet=",
-               "设置C16K红色左边距成功！", "设置C16K红色左边距失败！"});
+               QT_TR_NOOP("设置C16K红色左边距成功！"), QT_TR_NOOP("设置C16K红色左边距失败！")});
 }

@@ -12,10 +12,11 @@ namespace {
 constexpr qsizetype kAddressBytes = 12;  // address, mask, gateway: four octets each
 constexpr int kAddressParts = 4;
 constexpr int kMaxAddressPart = 255;
-const QString kPrinterNotFound = QStringLiteral("查找打印机失败，请检查打印机USB连接状况或添加网络打印机");
-const QString kUsbConnected = QStringLiteral("打印机USB连接正常");
+const char* const kPrinterNotFound =
+    QT_TRANSLATE_NOOP("netIpSet", "查找打印机失败，请检查打印机USB连接状况或添加网络打印机");
+const char* const kUsbConnected = QT_TRANSLATE_NOOP("netIpSet", "打印机USB连接正常");
 // The queue's address goes into a device URI and to lpadmin: plain dotted decimal only.
-constexpr const char* kQueueAddressForm = "请检查IP地址是否正确：只能是四段0到255的数字";
+const char* const kQueueAddressForm = QT_TRANSLATE_NOOP("netIpSet", "请检查IP地址是否正确：只能是四段0到255的数字");
 
 bool printerFound(int initResult)
 {
@@ -72,7 +73,7 @@ void netIpSet::readPrinterAddress()
 {
     if (!printerFound(usb().initDevice())) {
         deviceOpened = false;
-        showStatus(kPrinterNotFound);
+        showStatus(tr(kPrinterNotFound));
         enableChange(false);
         return;
     }
@@ -84,7 +85,7 @@ void netIpSet::readPrinterAddress()
         return;
     }
     enableChange(true);
-    showStatus(kUsbConnected);
+    showStatus(tr(kUsbConnected));
     findIp(writeAndReadPrinter(checkIpCommand));
     usb().releaseDevice();
     deviceOpened = false;
@@ -180,12 +181,12 @@ bool netIpSet::acceptAddress(const QLineEdit* edit, const AddressTexts& texts)
 bool netIpSet::changeAddressAndQueue()
 {
     const bool accepted =
-        acceptAddress(ui->ipEdit, {"请输入IP地址", "请检查IP地址是否正确", "请检查IP地址是否正确：不能含有负号",
+        acceptAddress(ui->ipEdit, {QT_TR_NOOP("请输入IP地址"), QT_TR_NOOP("请检查IP地址是否正确"), QT_TR_NOOP("请检查IP地址是否正确：不能含有负号"),
                                    kQueueAddressForm}) &&
-        acceptAddress(ui->maskEdit, {"请输入子网掩码", "请检查子网掩码是否正确",
-                                     "请检查子网掩码是否正确：不能含有负号", nullptr}) &&
-        acceptAddress(ui->portEdit, {"请输入默认网关", "请检查默认网关是否正确",
-                                     "请检查默认网关是否正确：不能含有负号", nullptr});
+        acceptAddress(ui->maskEdit, {QT_TR_NOOP("请输入子网掩码"), QT_TR_NOOP("请检查子网掩码是否正确"),
+                                     QT_TR_NOOP("请检查子网掩码是否正确：不能含有负号"), nullptr}) &&
+        acceptAddress(ui->portEdit, {QT_TR_NOOP("请输入默认网关"), QT_TR_NOOP("请检查默认网关是否正确"),
+                                     QT_TR_NOOP("请检查默认网关是否正确：不能含有负号"), nullptr});
     if (!accepted)
         return true;
     const QString ip = ui->ipEdit->text();
@@ -203,7 +204,7 @@ bool netIpSet::setIp(const QByteArray& addressBytes)
         usb().releaseDevice();
     if (!printerFound(usb().initDevice())) {
         deviceOpened = false;
-        showStatus(kPrinterNotFound);
+        showStatus(tr(kPrinterNotFound));
         enableChange(false);
         return false;
     }
@@ -214,7 +215,7 @@ bool netIpSet::setIp(const QByteArray& addressBytes)
         return false;
     }
     enableChange(true);
-    showStatus(kUsbConnected);
+    showStatus(tr(kUsbConnected));
     // The printer does not answer "SetIP=": nothing is read back.
     onlyWriteToPrinter(setIpCommand + addressBytes + ';');
     usb().releaseDevice();
@@ -231,19 +232,19 @@ bool netIpSet::addPrinter(const QString& ip)
     const CommandOutcome created =
         runCommand(queueCommands.lpadmin, createQueueArguments(ip), queueCommands.lpadminTimeout);
     if (!created.ok) {
-        showStatus(QStringLiteral("添加网络打印机失败：") + created.message);
+        showStatus(tr("添加网络打印机失败：%1").arg(created.message));
         return false;
     }
     const CommandOutcome madeDefault =
         runCommand(queueCommands.lpadmin, defaultQueueArguments(), queueCommands.lpadminTimeout);
     if (!madeDefault.ok) {
-        showStatus(QStringLiteral("网络打印机已添加，但设为默认打印机失败：") + madeDefault.message);
+        showStatus(tr("网络打印机已添加，但设为默认打印机失败：%1").arg(madeDefault.message));
         return false;
     }
     // The queue is usable without the restart; where no service manager runs it fails,
     // and that is no failure of the queue.
     runCommand(queueCommands.restartProgram, queueCommands.restartArguments, queueCommands.restartTimeout);
-    showStatus(QStringLiteral("添加网络打印机成功！"));
+    showStatus(tr("添加网络打印机成功！"));
     return true;
 }
 
@@ -257,7 +258,7 @@ void netIpSet::on_findPrinter_clicked()
 
 void netIpSet::on_addPrinter_clicked()
 {
-    if (!acceptAddress(ui->netIp, {"请输入IP地址", "请检查IP地址是否正确", "请检查IP地址是否正确：不能含有负号",
+    if (!acceptAddress(ui->netIp, {QT_TR_NOOP("请输入IP地址"), QT_TR_NOOP("请检查IP地址是否正确"), QT_TR_NOOP("请检查IP地址是否正确：不能含有负号"),
                                    kQueueAddressForm}))
         return;
     if (addPrinter(ui->netIp->text()))

@@ -1,5 +1,6 @@
 #include "networkqueue.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 namespace {
@@ -27,7 +28,7 @@ CommandOutcome runCommand(const QString& program, const QStringList& arguments,
     if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
         process.kill();
         process.waitForFinished(static_cast<int>(timeout.count()));
-        return {false, program + QStringLiteral(": 超时")};
+        return {false, QCoreApplication::translate("networkqueue", "%1: 超时").arg(program)};
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         QString why = lastLine(process.readAllStandardError());

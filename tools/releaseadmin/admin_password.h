@@ -20,9 +20,13 @@ PasswordFileLocation& passwordFileLocation();
 
 inline const QByteArray kDefaultPassword = "5094";
 
-// Creates the directory and the file with the default password and the build's modes, by
-// direct calls (no shell). Gives up quietly, like the shell commands did: the open at the
-// login that follows reports the failure.
+// Folders missing above the password folder are made with this mode.
+inline constexpr mode_t kParentFolderMode = 0755;
+
+// Creates the password folder (and any missing folder above it) and the file with the default
+// password and the build's modes, by direct calls (no shell); what exists is left as it is.
+// Gives up quietly, like the shell commands did: the open at the login that follows reports
+// the failure. The install normally provides the file, so this runs only where it did not.
 void createDefaultPasswordFile();
 
 }  // namespace releaseadmin

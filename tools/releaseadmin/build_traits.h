@@ -1,9 +1,11 @@
 // Everything that differs between releaseadmin's two builds, in one place: the bulk build
 // (libusb, printer held open) and the device-file build (/dev/usb/lp0 only), which is compiled
-// with VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY by its channel library.
+// with VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY by its channel library. Texts are Finger's sources
+// for translation.
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <sys/types.h>
@@ -12,14 +14,15 @@ namespace releaseadmin::build {
 
 #ifdef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
 inline constexpr bool kDeviceFileBuild = true;
+inline constexpr const char* kProgramName = "releaseadmin-lp";
 inline const QString kPasswordDirectory = QStringLiteral("/usr/lib/qiro/.ad");
 inline const QString kPasswordPath = QStringLiteral("/usr/lib/qiro/.ad/.ppds");
 inline constexpr mode_t kPasswordFileMode = 0600;
-inline const QString kPrinterNotReady = QStringLiteral("打印机链接异常！");
-inline const QString kRegistrationAccepted = QStringLiteral("请稍候……");
+inline constexpr const char* kPrinterNotReady = QT_TRANSLATE_NOOP("Finger", "打印机链接异常！");
+inline constexpr const char* kRegistrationAccepted = QT_TRANSLATE_NOOP("Finger", "请稍候……");
 inline QString deleteOneQuestion(const QString& name)
 {
-    return QStringLiteral("您是否要删除") + name + QStringLiteral("的指纹？");
+    return QCoreApplication::translate("Finger", "您是否要删除%1的指纹？").arg(name);
 }
 // Names and passwords are text in the system's 8-bit code page.
 inline QString decode(const QByteArray& bytes)
@@ -28,14 +31,16 @@ inline QString decode(const QByteArray& bytes)
 }
 #else
 inline constexpr bool kDeviceFileBuild = false;
+inline constexpr const char* kProgramName = "releaseadmin";
 inline const QString kPasswordDirectory = QStringLiteral("/opt/velqor/tb7350dn/bin/usb/.ad");
 inline const QString kPasswordPath = QStringLiteral("/opt/velqor/tb7350dn/bin/usb/.ad/.ppds_d");
-inline constexpr mode_t kPasswordFileMode = 0666;
-inline const QString kPrinterNotReady = QStringLiteral("打印机USB连接异常！");
-inline const QString kRegistrationAccepted = QStringLiteral("请放手指!");
+// Never writable by others: anyone could set the administrator password.
+inline constexpr mode_t kPasswordFileMode = 0660;
+inline constexpr const char* kPrinterNotReady = QT_TRANSLATE_NOOP("Finger", "打印机USB连接异常！");
+inline constexpr const char* kRegistrationAccepted = QT_TRANSLATE_NOOP("Finger", "请放手指!");
 inline QString deleteOneQuestion(const QString&)
 {
-    return QStringLiteral("您是否要删除该指纹??");
+    return QCoreApplication::translate("Finger", "您是否要删除该指纹??");
 }
 inline QString decode(const QByteArray& bytes)
 {
@@ -43,8 +48,8 @@ inline QString decode(const QByteArray& bytes)
 }
 #endif
 
-// The directory is made owner-only in both builds, as it always was.
-inline constexpr mode_t kPasswordDirectoryMode = 0600;
+// The folder is closed to others in both builds; it must be searchable to reach the file.
+inline constexpr mode_t kPasswordDirectoryMode = 0750;
 
 // Bytes up to the first zero byte, as text of this build.
 inline QString decodeUpToZero(const QByteArray& bytes)

@@ -71,9 +71,16 @@ void ediepwd::on_ok_clicked()
         ui->pssdedit2->clear();
         return;
     }
-    file.resize(0);
-    file.write(newText.toUtf8().toBase64());
+    // Written over the old token and only then cut to length: a failed write never leaves an
+    // empty file, which would let an empty password in.
+    const QByteArray token = newText.toUtf8().toBase64();
+    const bool stored = file.write(token) == token.size() && file.resize(token.size());
     file.close();
+    if (!stored) {
+        devchannel::tellUser(this, tr("提示"), tr("文件丢失，请重新安装!"));
+        close();
+        return;
+    }
     devchannel::tellUser(this, tr("提示"), tr("密码修改成功，请使用新密码!"));
     close();
 }

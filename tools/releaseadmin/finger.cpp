@@ -1,6 +1,7 @@
 #include "finger.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTextStream>
@@ -54,9 +55,6 @@ const QByteArray kDeleteAccepted = "6180";
 const QByteArray kLiftFinger = "6244";
 const QByteArray kModuleError = "6245";
 
-const QString kNotice = QStringLiteral("提示");
-const QString kError = QStringLiteral("错误");
-
 constexpr qsizetype kNameListHeader = 5;  // response code and one separator byte
 constexpr qsizetype kMaxNameLength = 20;
 constexpr int kRefreshAttempts = 10;
@@ -78,9 +76,9 @@ QList<QByteArray> nameEntries(const QByteArray& answer)
 bool showOperationOutcome(QLabel* line, const QByteArray& answer)
 {
     if (answer.startsWith(kOperationDone))
-        line->setText(QStringLiteral("指纹操作成功！"));
+        line->setText(QCoreApplication::translate("Finger", "指纹操作成功！"));
     else if (answer.startsWith(kOperationFailed))
-        line->setText(QStringLiteral("指纹操作失败！"));
+        line->setText(QCoreApplication::translate("Finger", "指纹操作失败！"));
     else
         return false;
     return true;
@@ -106,13 +104,13 @@ Finger::Finger(QWidget* parent)
 
 #ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
     useLpFile = false;
-    if (!openPrinter(QStringLiteral("查找打印机失败，请检查打印机USB连接!")))
+    if (!openPrinter(tr("查找打印机失败，请检查打印机USB连接!")))
         return;
 #endif
     if (checkStatus())
-        ui->informationAdmin->setText(QStringLiteral("请验证管理员身份"));
+        ui->informationAdmin->setText(tr("请验证管理员身份"));
     else
-        tellUser(this, kError, releaseadmin::build::kPrinterNotReady);
+        tellUser(this, tr("错误"), tr(releaseadmin::build::kPrinterNotReady));
 }
 
 Finger::~Finger()
@@ -173,14 +171,14 @@ void Finger::on_pushButton_clicked()
     checkAdmin = false;
     ui->editpass->setEnabled(false);
     useLpFile = false;
-    if (!openPrinter(QStringLiteral("查找打印机失败，请检查打印机连接状况")))
+    if (!openPrinter(tr("查找打印机失败，请检查打印机连接状况")))
         return;
     if (checkStatus()) {
-        ui->informationAdmin->setText(QStringLiteral("请验证管理员身份"));
+        ui->informationAdmin->setText(tr("请验证管理员身份"));
         ui->adminButton->setEnabled(true);
         ui->pssd->setEnabled(true);
     } else {
-        tellUser(this, kError, QStringLiteral("打印机连接异常！"));
+        tellUser(this, tr("错误"), tr("打印机连接异常！"));
     }
 #else
     checkStatus();
@@ -196,9 +194,9 @@ void Finger::on_regist_currentChanged(int index)
         return;
     }
     if (index == RegisterTab)
-        ui->information->setText(QStringLiteral("指纹注册与验证"));
+        ui->information->setText(tr("指纹注册与验证"));
     else if (index == DeleteTab)
-        ui->information2->setText(QStringLiteral("指纹删除"));
+        ui->information2->setText(tr("指纹删除"));
     else
         return;
     fingerName = writeAndReadPrinter(refresh);
@@ -208,8 +206,8 @@ void Finger::on_regist_currentChanged(int index)
 void Finger::refreshList(QByteArray answer)
 {
     if (!answer.startsWith(kNameList)) {
-        ui->information->setText(QStringLiteral("刷新失败"));
-        ui->information2->setText(QStringLiteral("刷新失败"));
+        ui->information->setText(tr("刷新失败"));
+        ui->information2->setText(tr("刷新失败"));
         return;
     }
     ui->listName->clear();
@@ -229,19 +227,19 @@ void Finger::refreshList(QByteArray answer)
 void Finger::on_modFinger_clicked()
 {
     if (!checkStatus()) {
-        ui->information->setText(QStringLiteral("打印机错误"));
-        tellUser(this, kNotice, QStringLiteral("刷新失败，请重试!"));
+        ui->information->setText(tr("打印机错误"));
+        tellUser(this, tr("提示"), tr("刷新失败，请重试!"));
         return;
     }
     for (int attempt = 0; attempt < kRefreshAttempts; ++attempt) {
         fingerName = writeAndReadPrinter(refresh);
         if (fingerName.startsWith(kNameList)) {
-            ui->information->setText(QStringLiteral("刷新成功！"));
+            ui->information->setText(tr("刷新成功！"));
             ui->addName->clear();
             refreshList(fingerName);
             return;
         }
-        ui->information->setText(QStringLiteral("刷新失败！"));
+        ui->information->setText(tr("刷新失败！"));
         repaint();
         pause(1s);
     }
@@ -255,7 +253,7 @@ void Finger::on_adminButton_clicked()
 
     QFile file(location.path);
     if (!file.open(QIODevice::ReadWrite)) {
-        tellUser(this, kError, QStringLiteral("配置文件错误!"));
+        tellUser(this, tr("错误"), tr("配置文件错误!"));
         close();
         return;
     }
@@ -268,11 +266,11 @@ void Finger::on_adminButton_clicked()
     if (typed == stored) {
         checkAdmin = true;
         ui->pssd->clear();
-        ui->informationAdmin->setText(QStringLiteral("管理员认证成功"));
+        ui->informationAdmin->setText(tr("管理员认证成功"));
         enableManagement();
         return;
     }
-    tellUser(this, kError, QStringLiteral("密码错误!"));
+    tellUser(this, tr("错误"), tr("密码错误!"));
     ui->pssd->clear();
     checkAdmin = false;
 }
@@ -314,31 +312,31 @@ void Finger::on_close_clicked(bool checked)
 void Finger::on_identifySwitch_clicked()
 {
     if (!checkStatus()) {
-        tellUser(this, kNotice, QStringLiteral("打印机忙，请稍候……"));
+        tellUser(this, tr("提示"), tr("打印机忙，请稍候……"));
         return;
     }
     if (ui->open->isChecked())
-        switchRelease(kReleaseOnCommand, QStringLiteral("打印机指纹识别功能已打开!"));
+        switchRelease(kReleaseOnCommand, tr("打印机指纹识别功能已打开!"));
     else if (ui->close->isChecked())
-        switchRelease(kReleaseOffCommand, QStringLiteral("打印机指纹识别功能已关闭!"));
+        switchRelease(kReleaseOffCommand, tr("打印机指纹识别功能已关闭!"));
     else
-        tellUser(this, kNotice, QStringLiteral("请选择操作!"));
+        tellUser(this, tr("提示"), tr("请选择操作!"));
 }
 
 void Finger::switchRelease(const QByteArray& command, const QString& doneText)
 {
     ui->identifySwitch->setEnabled(false);  // until a radio button is chosen again
     if (onlyWriteToPrinter(command))
-        tellUser(this, kNotice, doneText);
+        tellUser(this, tr("提示"), doneText);
     else
-        tellUser(this, kError, QStringLiteral("打印机被占用请稍候再试!"));
+        tellUser(this, tr("错误"), tr("打印机被占用请稍候再试!"));
 }
 
 void Finger::on_addFinger_clicked()
 {
     const QString name = ui->addName->text();
     if (name.isEmpty() || name.size() > kMaxNameLength) {
-        tellUser(this, kNotice, QStringLiteral("请输入正确的名称！"));
+        tellUser(this, tr("提示"), tr("请输入正确的名称！"));
         return;
     }
     registerFinger(name);
@@ -348,13 +346,13 @@ void Finger::on_addFinger_clicked()
 void Finger::registerFinger(const QString& name)
 {
     if (!checkStatus()) {
-        ui->information->setText(QStringLiteral("打印机链接忙，请重试"));
+        ui->information->setText(tr("打印机链接忙，请重试"));
         return;
     }
     const QByteArray names = writeAndReadPrinter(refresh);
-    ui->information->setText(QStringLiteral("注册请输入姓名"));
+    ui->information->setText(tr("注册请输入姓名"));
     if (nameEntries(names).contains(name.toUtf8())) {
-        tellUser(this, kNotice, QStringLiteral("名称") + name + QStringLiteral("已存在！"));
+        tellUser(this, tr("提示"), tr("名称%1已存在！").arg(name));
         ui->addName->clear();
         return;
     }
@@ -363,7 +361,7 @@ void Finger::registerFinger(const QString& name)
 
     int liftFingerWaits = 0;
     for (int passes = 0; passes < kRegisterPasses;) {
-        ui->information->setText(QStringLiteral("请放手指"));
+        ui->information->setText(tr("请放手指"));
         repaint();
         const QByteArray status = writeAndReadPrinter(check);
         const Pass next = reply.startsWith(kAccepted) ? onRegistrationStatus(name, status) : onRegistrationReply(reply);
@@ -379,48 +377,48 @@ void Finger::registerFinger(const QString& name)
 // One pass of an accepted registration, by the printer's status.
 Finger::Pass Finger::onRegistrationStatus(const QString& name, const QByteArray& status)
 {
-    ui->information->setText(releaseadmin::build::kRegistrationAccepted);
+    ui->information->setText(tr(releaseadmin::build::kRegistrationAccepted));
     repaint();
     if (status.startsWith(kAccepted)) {
-        ui->information->setText(QStringLiteral("请放手指！"));
+        ui->information->setText(tr("请放手指！"));
         pause(1s);
         pause(1s);
         return Pass::Used;
     }
     if (status.startsWith(kReady)) {
-        ui->information->setText(QStringLiteral("请稍候……"));
+        ui->information->setText(tr("请稍候……"));
         pause(1s);
         repaint();
         pause(1s);
         return Pass::Used;
     }
     if (status.startsWith(kLiftFinger)) {
-        ui->information->setText(QStringLiteral("请离开手指！"));
+        ui->information->setText(tr("请离开手指！"));
         pause(1s);
         pause(1s);
         return Pass::Free;
     }
     if (status.startsWith(kRegistered)) {
-        const QString done = name + QStringLiteral(" 的指纹添加成功！");
-        tellUser(this, kNotice, done);
+        const QString done = tr("%1 的指纹添加成功！").arg(name);
+        tellUser(this, tr("提示"), done);
         ui->information->setText(done);
         refreshList(writeAndReadPrinter(refresh));
         repaint();
     } else if (status.startsWith(kPoorImage)) {
-        ui->information->setText(QStringLiteral("图像质量不好，请调整！"));
-        tellUser(this, kNotice, QStringLiteral("图像质量不好，请重新注册！"));
+        ui->information->setText(tr("图像质量不好，请调整！"));
+        tellUser(this, tr("提示"), tr("图像质量不好，请重新注册！"));
     } else if (status.startsWith(kFingerExists)) {
-        tellUser(this, kNotice, QStringLiteral("该指纹已存在!"));
-        ui->information->setText(QStringLiteral("该指纹已存在！"));
+        tellUser(this, tr("提示"), tr("该指纹已存在!"));
+        ui->information->setText(tr("该指纹已存在！"));
     } else if (status.startsWith(kStoreFull)) {
-        tellUser(this, kNotice, QStringLiteral("打印机中指纹数达到上限！"));
-        ui->information->setText(QStringLiteral("指纹数量达到上限！"));
+        tellUser(this, tr("提示"), tr("打印机中指纹数达到上限！"));
+        ui->information->setText(tr("指纹数量达到上限！"));
     } else if (status.startsWith(kTimedOut)) {
-        ui->information->setText(QStringLiteral("指纹操作超时！"));
+        ui->information->setText(tr("指纹操作超时！"));
     } else if (status.startsWith(kCancelled)) {
-        ui->information->setText(QStringLiteral("取消指纹操作！"));
+        ui->information->setText(tr("取消指纹操作！"));
     } else if (!showOperationOutcome(ui->information, status)) {
-        tellUser(this, kNotice, QStringLiteral("添加指纹失败！"));
+        tellUser(this, tr("提示"), tr("添加指纹失败！"));
     }
     return Pass::End;
 }
@@ -429,26 +427,26 @@ Finger::Pass Finger::onRegistrationStatus(const QString& name, const QByteArray&
 Finger::Pass Finger::onRegistrationReply(const QByteArray& reply)
 {
     if (reply.startsWith(kModuleError)) {
-        ui->information->setText(QStringLiteral("指纹模块通讯错误！"));
+        ui->information->setText(tr("指纹模块通讯错误！"));
         pause(1s);
         return Pass::Used;
     }
     if (showOperationOutcome(ui->information, reply))
         return Pass::End;
     if (reply.startsWith(kStoreFull)) {
-        ui->information->setText(QStringLiteral("打印机中指纹数达到上限！"));
-        tellUser(this, kNotice, QStringLiteral("打印机中指纹数达到上限！"));
+        ui->information->setText(tr("打印机中指纹数达到上限！"));
+        tellUser(this, tr("提示"), tr("打印机中指纹数达到上限！"));
     } else {
-        ui->information->setText(QStringLiteral("添加指纹指令错误，请重试"));
+        ui->information->setText(tr("添加指纹指令错误，请重试"));
     }
     return Pass::End;
 }
 
 void Finger::on_ensureFinger_clicked()
 {
-    ui->information->setText(QStringLiteral("请放手指！"));
+    ui->information->setText(tr("请放手指！"));
     if (!checkStatus()) {
-        tellUser(this, kNotice, QStringLiteral("打印机忙，请稍候重试"));
+        tellUser(this, tr("提示"), tr("打印机忙，请稍候重试"));
         return;
     }
     identifyFinger();
@@ -456,7 +454,7 @@ void Finger::on_ensureFinger_clicked()
 
 void Finger::identifyFinger()
 {
-    ui->information->setText(QStringLiteral("请放手指"));
+    ui->information->setText(tr("请放手指"));
     input = writeAndReadPrinter(identify);
     repaint();
 
@@ -464,47 +462,50 @@ void Finger::identifyFinger()
         const QByteArray status = writeAndReadPrinter(check);
         if (!input.startsWith(kAccepted)) {
             if (input.startsWith(kModuleError)) {
-                ui->information->setText(QStringLiteral("指纹模块通讯异常！"));
+                ui->information->setText(tr("指纹模块通讯异常！"));
                 pause(1s);
             } else if (!showOperationOutcome(ui->information, input)) {
-                ui->information->setText(QStringLiteral("验证指令错误！"));
+                ui->information->setText(tr("验证指令错误！"));
             }
             return;
         }
 
         if (status.startsWith(kIdentified)) {
             const QByteArray who = status.chopped(1).mid(kNameListHeader);
-            const QString done = releaseadmin::build::decodeUpToZero(who + QByteArray("指纹验证成功 !"));
-            tellUser(this, kNotice, done);
+            // A zero byte in the name ends the whole text there, the success words with it.
+            const qsizetype nameEnd = who.indexOf('\0');
+            const QString done = nameEnd >= 0 ? releaseadmin::build::decode(who.left(nameEnd))
+                                              : tr("%1指纹验证成功 !").arg(releaseadmin::build::decode(who));
+            tellUser(this, tr("提示"), done);
             ui->information->setText(done);
             return;
         }
         if (status.startsWith(kAccepted)) {
-            ui->information->setText(QStringLiteral("请放手指!"));
+            ui->information->setText(tr("请放手指!"));
             ++passes;
             pause(2s);
         } else if (status.startsWith(kReady)) {
-            ui->information->setText(QStringLiteral("请稍候……"));
+            ui->information->setText(tr("请稍候……"));
             repaint();
             pause(1s);
             ++passes;
         } else if (status.startsWith(kUnknownFinger)) {
-            tellUser(this, kNotice, QStringLiteral("该指纹尚未注册"));
-            ui->information->setText(QStringLiteral("该指纹尚未注册"));
+            tellUser(this, tr("提示"), tr("该指纹尚未注册"));
+            ui->information->setText(tr("该指纹尚未注册"));
             return;
         } else if (status.startsWith(kPoorImage)) {
-            tellUser(this, kNotice, QStringLiteral("图像质量不好"));
-            ui->information->setText(QStringLiteral("指纹识别错误"));
+            tellUser(this, tr("提示"), tr("图像质量不好"));
+            ui->information->setText(tr("指纹识别错误"));
             return;
         } else if (status.startsWith(kModuleError)) {
-            tellUser(this, kNotice, QStringLiteral("指纹模块通信异常"));
-            ui->information->setText(QStringLiteral("指纹模块通信异常!"));
+            tellUser(this, tr("提示"), tr("指纹模块通信异常"));
+            ui->information->setText(tr("指纹模块通信异常!"));
             return;
         } else if (status.startsWith(kStoreEmpty)) {
-            ui->information->setText(QStringLiteral("无存储指纹!"));
+            ui->information->setText(tr("无存储指纹!"));
             return;
         } else if (status.startsWith(kTimedOut)) {
-            ui->information->setText(QStringLiteral("指纹操作超时!"));
+            ui->information->setText(tr("指纹操作超时!"));
             return;
         } else {
             // An unknown status, an empty answer or a channel failure: wait and count the pass.
@@ -517,7 +518,7 @@ void Finger::identifyFinger()
 void Finger::on_delFinger_clicked()
 {
     const QString name = ui->listName_2->currentText();
-    if (!askUser(this, QStringLiteral("删除指纹确认"), releaseadmin::build::deleteOneQuestion(name)))
+    if (!askUser(this, tr("删除指纹确认"), releaseadmin::build::deleteOneQuestion(name)))
         return;
     deleteOneFinger(name);
     delSingleFinger = kDeleteOneCommand;
@@ -526,7 +527,7 @@ void Finger::on_delFinger_clicked()
 void Finger::deleteOneFinger(const QString& name)
 {
     if (!checkStatus()) {
-        tellUser(this, kNotice, QStringLiteral("打印机忙，请稍候重试"));
+        tellUser(this, tr("提示"), tr("打印机忙，请稍候重试"));
         return;
     }
     delSingleFinger.append((name + QLatin1Char(';')).toUtf8());
@@ -535,36 +536,36 @@ void Finger::deleteOneFinger(const QString& name)
     for (int passes = 0; passes < kDeletePasses; ++passes) {
         const QByteArray status = writeAndReadPrinter(check);
         if (input.startsWith(kDeleteAccepted)) {
-            ui->information2->setText(QStringLiteral("请稍候……"));
+            ui->information2->setText(tr("请稍候……"));
             repaint();
             if (status.startsWith(kDeletedOne)) {
-                tellUser(this, kNotice, QStringLiteral("删除") + name + QStringLiteral("成功!!!"));
-                ui->information2->setText(QStringLiteral("删除完成！"));
+                tellUser(this, tr("提示"), tr("删除%1成功!!!").arg(name));
+                ui->information2->setText(tr("删除完成！"));
                 refreshList(writeAndReadPrinter(refresh));
                 repaint();
                 return;
             }
             if (status.startsWith(kStoreEmpty)) {
-                ui->information2->setText(QStringLiteral("指纹存储为空！"));
+                ui->information2->setText(tr("指纹存储为空！"));
                 return;
             }
             if (status.startsWith(kModuleError)) {
-                ui->information2->setText(QStringLiteral("指纹模块通讯错误！"));
+                ui->information2->setText(tr("指纹模块通讯错误！"));
                 return;
             }
             if (status.startsWith(kNothingSelected)) {
-                tellUser(this, kError, QStringLiteral("指纹列表空或者未选中指纹！"));
-                ui->information2->setText(QStringLiteral("删除失败，列表为空！"));
+                tellUser(this, tr("错误"), tr("指纹列表空或者未选中指纹！"));
+                ui->information2->setText(tr("删除失败，列表为空！"));
                 return;
             }
             if (showOperationOutcome(ui->information2, status))
                 return;
             if (status.startsWith(kReady))
-                ui->information2->setText(QStringLiteral("请稍候……"));
+                ui->information2->setText(tr("请稍候……"));
         } else if (input.startsWith(kModuleError)) {
-            ui->information2->setText(QStringLiteral("指纹模块通讯错误！"));
+            ui->information2->setText(tr("指纹模块通讯错误！"));
         } else if (!showOperationOutcome(ui->information2, input)) {
-            ui->information2->setText(QStringLiteral("删除失败，请重试！"));
+            ui->information2->setText(tr("删除失败，请重试！"));
             repaint();
         }
         pause(1s);
@@ -573,10 +574,10 @@ void Finger::deleteOneFinger(const QString& name)
 
 void Finger::on_delAllFingers_clicked()
 {
-    if (!askUser(this, QStringLiteral("删除指纹确认"), QStringLiteral("您是否要删除全部的指纹？")))
+    if (!askUser(this, tr("删除指纹确认"), tr("您是否要删除全部的指纹？")))
         return;
     if (!checkStatus()) {
-        tellUser(this, kNotice, QStringLiteral("打印机忙，请稍候重试！"));
+        tellUser(this, tr("提示"), tr("打印机忙，请稍候重试！"));
         return;
     }
     deleteAllFingers();
@@ -588,38 +589,38 @@ void Finger::deleteAllFingers()
     for (int passes = 0; passes < kDeletePasses; ++passes) {
         const QByteArray status = writeAndReadPrinter(check);
         if (input.startsWith(kDeleteAccepted)) {
-            ui->information2->setText(QStringLiteral("请稍候……"));
+            ui->information2->setText(tr("请稍候……"));
             repaint();
             if (status.startsWith(kDeletedAll)) {
-                tellUser(this, kNotice, QStringLiteral("删除成功"));
+                tellUser(this, tr("提示"), tr("删除成功"));
                 ui->listName->clear();
                 ui->listName_2->clear();
-                ui->information2->setText(QStringLiteral("全部删除完成！"));
+                ui->information2->setText(tr("全部删除完成！"));
                 return;
             }
             if (status.startsWith(kModuleError)) {
-                ui->information2->setText(QStringLiteral("指纹模块通讯错误！"));
+                ui->information2->setText(tr("指纹模块通讯错误！"));
                 return;
             }
             if (status.startsWith(kStoreEmpty)) {
-                ui->information2->setText(QStringLiteral("无存储指纹！"));
+                ui->information2->setText(tr("无存储指纹！"));
                 return;
             }
             if (showOperationOutcome(ui->information2, status))
                 return;
             if (status.startsWith(kReady)) {
-                ui->information2->setText(QStringLiteral("请稍候……"));
+                ui->information2->setText(tr("请稍候……"));
                 pause(1s);
                 ++passes;  // a ready printer costs two passes
             }
         } else if (input.startsWith(kModuleError)) {
-            ui->information2->setText(QStringLiteral("指纹模块通讯错误！"));
+            ui->information2->setText(tr("指纹模块通讯错误！"));
             return;
         } else if (input.startsWith(kStoreEmpty)) {
-            ui->information2->setText(QStringLiteral("无存储指纹！"));
+            ui->information2->setText(tr("无存储指纹！"));
             return;
         } else if (!showOperationOutcome(ui->information2, input)) {
-            tellUser(this, kNotice, QStringLiteral("删除失败请重试！"));
+            tellUser(this, tr("提示"), tr("删除失败请重试！"));
         }
         pause(1s);
     }

@@ -2,11 +2,14 @@
 // codec on its own, so the program sets no text codecs.
 #include <QApplication>
 
+#include "build_traits.h"
 #include "finger.h"
+#include "tool_translations.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    velqor::installTranslations(app, QString::fromLatin1(releaseadmin::build::kProgramName));
     Finger finger;
     finger.show();
     return app.exec();

@@ -1,5 +1,6 @@
 // Renders every tab of releaseadmin (and the change-password dialog) into PNG files, for the
-// README. Runs against the virtual printer under umockdev; see screenshots.sh.
+// README, in the language of the locale. Runs against the virtual printer under umockdev; see
+// screenshots.sh.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,13 +11,16 @@
 #include "build_traits.h"
 #include "channel_seams.h"
 #include "finger.h"
+#include "tool_translations.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    const QString program = QString::fromLatin1(releaseadmin::build::kProgramName);
+    // English pictures are named <program>-en-...; the Chinese ones <program>-...
+    const bool english = velqor::installTranslations(app, program, QStringLiteral(VELQOR_TRANSLATIONS_BUILD_DIR));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    const QString prefix = releaseadmin::build::kDeviceFileBuild ? QStringLiteral("releaseadmin-lp")
-                                                                 : QStringLiteral("releaseadmin");
+    const QString prefix = english ? program + QStringLiteral("-en") : program;
     QTemporaryDir scratch;
     releaseadmin::passwordFileLocation() = {scratch.path(), scratch.filePath(QStringLiteral(".ppds")), 0600};
     devchannel::seams().sleep = [](std::chrono::milliseconds) {};

@@ -1,14 +1,15 @@
 #include "watermark.h"
 
 #include <QBitmap>
+#include <QBuffer>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPixmap>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <vector>
@@ -40,13 +41,13 @@ constexpr int kFirstStepOwnPosition = 0;
 constexpr int kFirstStepOtherTemplate = 25;
 constexpr int kStepIncrement = 5;
 
-const char *const kStatusEnterText = "请输入水印文字";
-const char *const kStatusProgramError = "水印程序出错";
-const char *const kStatusNotLoaded = "图片未载入";
-const char *const kStatusPreview = "预览水印";
-const char *const kStatusGenerated = "水印生成成功！";
-const char *const kStatusGenerateFailed = "水印生成失败";
-const char *const kAngleLabel = "偏转 %1 度";
+const char *const kStatusEnterText = QT_TRANSLATE_NOOP("waterMark", "请输入水印文字");
+const char *const kStatusProgramError = QT_TRANSLATE_NOOP("waterMark", "水印程序出错");
+const char *const kStatusNotLoaded = QT_TRANSLATE_NOOP("waterMark", "图片未载入");
+const char *const kStatusPreview = QT_TRANSLATE_NOOP("waterMark", "预览水印");
+const char *const kStatusGenerated = QT_TRANSLATE_NOOP("waterMark", "水印生成成功！");
+const char *const kStatusGenerateFailed = QT_TRANSLATE_NOOP("waterMark", "水印生成失败");
+const char *const kAngleLabel = QT_TRANSLATE_NOOP("waterMark", "偏转 %1 度");
 const char *const kDotTexture = ":/new/prefix1/dot.png";
 
 QImage loadTemplate(const QString &path)
@@ -281,22 +282,24 @@ QImage waterMark::imageWater(const QString &path, int x, int y)
     return image;
 }
 
-// Saves through a temporary file, so that a failed write never leaves a truncated result for
-// the print chain. A result that was not rendered is not written at all.
+// The whole bitmap is encoded in memory before the result is opened, so that a failed
+// rendering or encoding never touches it. The result is rewritten in place: it keeps the owner,
+// group and mode the install gave it (users who may write the results cannot create files next
+// to the templates). A result that was not rendered is not written at all.
 bool waterMark::writeFile(const QString &path, const QImage &image)
 {
     if (image.isNull())
         return false;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, QFileInfo(path).suffix().toLatin1()).write(image))
         return false;
-    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    }
-    return file.commit();
+    const bool written = file.write(encoded) == encoded.size();
+    return file.flush() && written;
 }
 
 void waterMark::showInLabel(const QImage &image)

@@ -108,7 +108,7 @@ bool sameEightPixels(const unsigned char* px)
 
 unsigned char lastByteMask(unsigned long count)
 {
-    return count % 8 == 0 ? 0xFF : static_cast<unsigned char>(0xFFu << (8 - count % 8));
+    return static_cast<unsigned char>(count % 8 == 0 ? 0xFFu : 0xFFu << (8 - count % 8));
 }
 
 }  // namespace

@@ -28,6 +28,9 @@
 #                 a staged install adds its own usr/lib/cups/filter, later folders win)
 #   PCUPSD_BACKENDS  CUPS backends the queues may use (default: socket; "socket ipp" adds IPP,
 #                 for driverless queues)
+#   PCUPSD_ADMIN_GROUP  group whose members alone may change queues, checked as Debian's cupsd
+#                 does (SystemGroup, AuthType Default, peer credentials on the local socket);
+#                 default: anyone may
 #   PCUPSD_KEEP   1: leave the folder in place after stopping (logs in $PCUPSD_ROOT/log)
 #   TMPDIR        where the folder is made (default /tmp)
 # By default only CUPS's own socket backend is available, so queues reach printers as
@@ -73,7 +76,7 @@ pcupsd_make_tree() {
   cat > "$r/etc/cups-files.conf" <<EOT
 User lp
 Group lp
-SystemGroup root
+SystemGroup ${PCUPSD_ADMIN_GROUP:-root}
 AccessLog $r/log/access_log
 ErrorLog $r/log/error_log
 PageLog $r/log/page_log
@@ -97,7 +100,7 @@ Browsing No
 BrowseLocalProtocols none
 DefaultShared No
 WebInterface No
-DefaultAuthType None
+DefaultAuthType $([ -n "${PCUPSD_ADMIN_GROUP:-}" ] && echo Basic || echo None)
 ErrorPolicy abort-job
 PreserveJobHistory Yes
 <Location />
@@ -109,10 +112,23 @@ PreserveJobHistory Yes
   JobPrivateValues none
   SubscriptionPrivateAccess all
   SubscriptionPrivateValues none
+$(pcupsd_admin_limit)
   <Limit All>
     Order deny,allow
   </Limit>
 </Policy>
+EOT
+}
+
+# The administrative operations of Debian's default policy, for PCUPSD_ADMIN_GROUP.
+pcupsd_admin_limit() {
+  [ -n "${PCUPSD_ADMIN_GROUP:-}" ] || return 0
+  cat <<EOT
+  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class CUPS-Set-Default CUPS-Get-Devices>
+    AuthType Default
+    Require user @SYSTEM
+    Order deny,allow
+  </Limit>
 EOT
 }
 
