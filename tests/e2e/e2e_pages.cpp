@@ -2,9 +2,10 @@
 // converter's input, so the test knows exactly what the converter received) and checks a page
 // image the virtual printer printed against the same pattern.
 //
-//   e2e_pages raster OUT --pages N --width W --height H --dpi D --space rgb|k [--cut BYTES]
+//   e2e_pages raster OUT --pages N --width W --height H --dpi D --space rgb|k [--cut BYTES] [--pwg yes]
 //       N pages of W x H pixels at D dpi; rgb: 8-bit RGB with black and red areas; k: 1-bit
-//       black. --cut drops the last BYTES bytes of the stream (a truncated page).
+//       black. --cut drops the last BYTES bytes of the stream (a truncated page). --pwg yes writes
+//       PWG raster (sRGB or 1-bit black on A4), what IPP Everywhere clients send.
 //   e2e_pages check PNG --page P --width W --height H --red yes|no
 //       The printed page P (1-based) must show the pattern of a W x H raster page in its top
 //       left corner, red areas red when --red yes (white when no), and white everywhere else.
@@ -68,13 +69,15 @@ int writeRaster(const std::string& path, const Args& args) {
     const unsigned dpi = number(args, "--dpi", 600);
     const bool rgb = args.count("--space") == 0 || args.at("--space") == "rgb";
     const unsigned cut = number(args, "--cut");
+    // PWG raster, what IPP Everywhere clients send: sRGB or 1-bit black.
+    const bool pwg = args.count("--pwg") != 0 && args.at("--pwg") == "yes";
 
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         std::perror(path.c_str());
         return 1;
     }
-    cups_raster_t* ras = cupsRasterOpen(fd, CUPS_RASTER_WRITE);
+    cups_raster_t* ras = cupsRasterOpen(fd, pwg ? CUPS_RASTER_WRITE_PWG : CUPS_RASTER_WRITE);
     for (unsigned page = 1; page <= pages; ++page) {
         cups_page_header2_t h;
         std::memset(&h, 0, sizeof h);
@@ -84,12 +87,12 @@ int writeRaster(const std::string& path, const Args& args) {
         h.cupsWidth = g.width;
         h.cupsHeight = g.height;
         h.cupsColorOrder = CUPS_ORDER_CHUNKED;
-        h.cupsColorSpace = rgb ? CUPS_CSPACE_RGB : CUPS_CSPACE_K;
+        h.cupsColorSpace = rgb ? (pwg ? CUPS_CSPACE_SRGB : CUPS_CSPACE_RGB) : CUPS_CSPACE_K;
         h.cupsBitsPerColor = rgb ? 8 : 1;
         h.cupsBitsPerPixel = rgb ? 24 : 1;
         h.cupsBytesPerLine = rgb ? 3 * g.width : (g.width + 7) / 8;
         h.NumCopies = 1;
-        std::snprintf(h.cupsPageSizeName, sizeof h.cupsPageSizeName, "e2e");
+        std::snprintf(h.cupsPageSizeName, sizeof h.cupsPageSizeName, "%s", pwg ? "iso_a4_210x297mm" : "e2e");
         cupsRasterWriteHeader2(ras, &h);
         std::vector<unsigned char> line(h.cupsBytesPerLine);
         for (unsigned y = 0; y < g.height; ++y) {

@@ -26,12 +26,14 @@
 #                 empty: none, for a CUPS whose DataDir/mime already holds the product's files)
 #   PCUPSD_FILTER_DIRS  folders whose filters CUPS may run by name (default: /usr/lib/cups/filter;
 #                 a staged install adds its own usr/lib/cups/filter, later folders win)
+#   PCUPSD_BACKENDS  CUPS backends the queues may use (default: socket; "socket ipp" adds IPP,
+#                 for driverless queues)
 #   PCUPSD_ADMIN_GROUP  group whose members alone may change queues, checked as Debian's cupsd
 #                 does (SystemGroup, AuthType Default, peer credentials on the local socket);
 #                 default: anyone may
 #   PCUPSD_KEEP   1: leave the folder in place after stopping (logs in $PCUPSD_ROOT/log)
 #   TMPDIR        where the folder is made (default /tmp)
-# Only CUPS's own socket backend is available, so queues reach printers as
+# By default only CUPS's own socket backend is available, so queues reach printers as
 # socket://127.0.0.1:PORT/?snmp=false (the SNMP query would otherwise delay the first job).
 
 PCUPSD_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
@@ -51,7 +53,9 @@ pcupsd_make_tree() {
   for d in daemon cgi-bin monitor notifier driver; do
     [ -e "/usr/lib/cups/$d" ] && ln -s "/usr/lib/cups/$d" "$r/bin/$d"
   done
-  ln -s /usr/lib/cups/backend/socket "$r/bin/backend/socket"
+  for f in ${PCUPSD_BACKENDS-socket}; do
+    ln -s "/usr/lib/cups/backend/$f" "$r/bin/backend/$f"
+  done
   for d in ${PCUPSD_FILTER_DIRS-/usr/lib/cups/filter}; do
     for f in "$d"/*; do ln -sf "$f" "$r/bin/filter/"; done
   done

@@ -1,0 +1,309 @@
+// The job process. The filter keeps its job in process-wide state, so every job gets a fresh
+// process, forked from PAPPL's job thread: it reads the CUPS raster stream of the job from a
+// pipe, converts each page with the converter's code into the two JBIG planes, and sends them
+// with the filter's commands, in the filter's order, through a link on PAPPL's device I/O.
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "handoff.h"
+#include "pagefeed.h"
+#include "pagepack.h"
+#include "printerapp.h"
+
+namespace printerapp {
+
+namespace {
+
+constexpr int kSigterm = 15;
+constexpr int kCodeReady = 0;
+// The converter's three tone curves split IPP's darkness scale in thirds.
+constexpr int kLightBelow = 34;
+constexpr int kDarkAbove = 66;
+
+// The printer behind PAPPL's device: writes go through PAPPL's buffer, a drain is a flush.
+// PAPPL reads wait at most its own time-out (seconds) for the first byte; a read that may
+// not wait takes nothing, so an exchange is never held up by a check for stale answers.
+class DeviceLink : public PrinterLink {
+public:
+    explicit DeviceLink(pappl_device_t* device) : device_(device) {}
+    std::size_t write(const void* data, std::size_t length) override {
+        const ssize_t n = papplDeviceWrite(device_, data, length);
+        return n < 0 ? 0 : static_cast<std::size_t>(n);
+    }
+    int flush() override {
+        papplDeviceFlush(device_);
+        return 0;
+    }
+    int drain(int) override { return flush(); }
+    long read(char* data, std::size_t length, double timeoutSeconds) override {
+        if (timeoutSeconds <= 0)
+            return 0;
+        return static_cast<long>(papplDeviceRead(device_, data, length));
+    }
+    void pause(unsigned microseconds) override {
+        timespec left{static_cast<time_t>(microseconds / kOneSecond),
+                      static_cast<long>(microseconds % kOneSecond) * 1000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR && !terminationRequested) {
+        }
+    }
+
+private:
+    pappl_device_t* device_;
+};
+
+// Raster input that gives up once the job is cancelled.
+ssize_t readRaster(void* context, unsigned char* data, std::size_t length) {
+    const int fd = *static_cast<int*>(context);
+    for (;;) {
+        const ssize_t n = ::read(fd, data, length);
+        if (n >= 0 || errno != EINTR || terminationRequested)
+            return n;
+    }
+}
+
+// The filter's messages go to the parent, one line at a time.
+void connectMessages(int statusFd) {
+    messageOut = fdopen(statusFd, "w");
+    if (!messageOut)
+        _exit(1);
+    std::setvbuf(messageOut, nullptr, _IOLBF, 0);
+}
+
+// The filter's cancellation removes the hand-off channel it thinks it has and cancels the job
+// at the scheduler. This job has neither: it is handed a private semaphore set and segment
+// (never the shared key), and libcups is pointed at a scheduler that does not exist.
+void isolateFromCups(const JobOrder& order) {
+    semid = semget(IPC_PRIVATE, 1, IPC_CREAT | 0600);
+    shmid = shmget(IPC_PRIVATE, HANDOFF_SHM_SIZE, IPC_CREAT | 0600);
+    cupsSetServer((order.spoolDir + "no-scheduler").c_str());
+}
+
+void releasePrivateChannel() {
+    if (semid >= 0)
+        deleteSem(semid);
+    if (shmid >= 0)
+        deleteshm(shmid);
+    semid = shmid = -1;
+}
+
+void setJobSettings(const JobOrder& order) {
+    static ppd_size_t paper{};
+    setField(paper.name, sizeof paper.name, order.paperName.c_str());
+    size = &paper;
+    resolutionChoice = order.resolutionChoice;
+    isColor = order.color ? 1 : 0;
+    setField(ColorMode, sizeof ColorMode, order.color ? "Color" : "Black");
+    setField(resolution, sizeof resolution, resolutionChoice == kResolution300 ? "300dpi" : "600dpi");
+    setField(Copies, sizeof Copies, std::to_string(order.copies).c_str());
+    PrinterName = order.printerName.c_str();
+    JobID = order.jobId.c_str();
+
+    pPrintLog = static_cast<PrintLog*>(std::calloc(1, sizeof(PrintLog)));
+    setField(pPrintLog->cPrintName, sizeof pPrintLog->cPrintName, PrinterName);
+    setField(pPrintLog->cJobID, sizeof pPrintLog->cJobID, JobID);
+    setField(pPrintLog->cUserName, sizeof pPrintLog->cUserName, order.userName.c_str());
+    setField(pPrintLog->cFileName, sizeof pPrintLog->cFileName, order.fileName.c_str());
+    setField(pPrintLog->cCopies, sizeof pPrintLog->cCopies, Copies);
+    setField(pPrintLog->cPaperSize, sizeof pPrintLog->cPaperSize, size->name);
+    setField(pPrintLog->cResolution, sizeof pPrintLog->cResolution, resolution);
+}
+
+enum class LoopExit { EndOfJob, Unlock };
+
+class PageSource {
+public:
+    PageSource(const JobOrder& order, int rasterFd) : order_(order), fd_(rasterFd) {
+        raster_ = cupsRasterOpenIO(readRaster, &fd_, CUPS_RASTER_READ);
+        settings_.paperName = order.paperName;
+        settings_.resolutionChoice = order.resolutionChoice;
+        settings_.color = order.color;
+        settings_.darkness = order.darkness < kLightBelow ? printchain::Darkness::Light
+                           : order.darkness > kDarkAbove  ? printchain::Darkness::Dark
+                                                          : printchain::Darkness::Normal;
+    }
+    ~PageSource() {
+        if (raster_)
+            cupsRasterClose(raster_);
+    }
+
+    std::string black() const { return order_.spoolDir + kBlackPlaneName + std::to_string(PageInc) + kPlaneSuffix; }
+    std::string red() const { return order_.spoolDir + kRedPlaneName + std::to_string(PageInc) + kPlaneSuffix; }
+
+    // The next page as its two plane files; false when the job has no more pages or the page
+    // cannot be converted (after an "ERROR:" line).
+    bool next() {
+        cups_page_header2_t header;
+        if (!raster_ || !cupsRasterReadHeader2(raster_, &header)) {
+            checkTermination();
+            return false;
+        }
+        const std::string reason = pagepack::checkPage(header);
+        if (!reason.empty()) {
+            statusLine("ERROR: page %u: %s", PageInc, reason.c_str());
+            return false;
+        }
+        std::FILE* blackFile = std::fopen(black().c_str(), "wb");
+        std::FILE* redFile = blackFile ? std::fopen(red().c_str(), "wb") : nullptr;
+        if (!redFile) {
+            statusLine("ERROR: cannot create the page files in %s: %s", order_.spoolDir.c_str(), std::strerror(errno));
+            if (blackFile)
+                std::fclose(blackFile);
+            return false;
+        }
+        const pagepack::PageResult result =
+            pagepack::convertPage(raster_, header, settings_, blackFile, redFile, &terminationRequested);
+        const bool closed = std::fclose(blackFile) == 0 && std::fclose(redFile) == 0;
+        checkTermination();
+        if (result == pagepack::PageResult::Ok && closed)
+            return true;
+        statusLine("ERROR: page %u cannot be converted (%s)", PageInc,
+                   result == pagepack::PageResult::Truncated ? "the raster ends inside the page" : "write failed");
+        return false;
+    }
+
+    void removeFiles() const {
+        std::remove(black().c_str());
+        std::remove(red().c_str());
+        debugLog("remove(%s);", black().c_str());
+    }
+
+private:
+    const JobOrder& order_;
+    int fd_;
+    cups_raster_t* raster_ = nullptr;
+    pagepack::JobSettings settings_;
+};
+
+// The filter's wait for the first page: two status polls a second apart.
+void pollBeforeFirstPage() {
+    for (int poll = 0; poll < 2; ++poll) {
+        CheckStatus();
+        if (kNetBuild)
+            linkPause(sleep_time);
+        if (Flag_CancelJob == 1 || poll == 1)
+            return;
+        linkPause(kOneSecond);
+    }
+}
+
+LoopExit sendPages(PageSource& pages) {
+    bool repeating = false;
+    for (PageInc = 1;; ++PageInc) {
+        if (PageInc > 1 || repeating)
+            StartPageHeader(Copies, size->name);
+        if (!repeating) {
+            if (!pages.next())
+                return LoopExit::EndOfJob;
+            if (PageInc == 1) {
+                pollBeforeFirstPage();
+                if (Flag_CancelJob == 1)
+                    return LoopExit::EndOfJob;
+            }
+        }
+        repeating = false;
+
+        if (sendPlane(pages.black().c_str(), Plane::Black) != 0)
+            return LoopExit::EndOfJob;
+        CheckEndofPlane();
+        if (Flag_CancelJob == 1)
+            return LoopExit::Unlock;
+        CheckStatus();
+        if (Flag_CancelJob == 1)
+            return LoopExit::Unlock;
+        ++printPage;
+        if (sendPlane(pages.red().c_str(), Plane::Red) != 0)
+            return LoopExit::EndOfJob;
+
+        CheckEndOfPage();
+        if (kNetBuild)
+            linkPause(kOneSecond);
+        if (Flag_CancelJob == 0)
+            CheckStatus();
+        if (kNetBuild)
+            linkPause(kOneSecond);
+
+        if (Flag_CancelJob == 1) {
+            Flag_CancelJob = 0;
+            statusLine("STATE: +正在删除临时文件");
+            pages.removeFiles();
+            statusLine("STATE: -正在删除临时文件");
+            CheckStatus();
+            return LoopExit::EndOfJob;
+        }
+        if (Flag_OOM == 1) {
+            Flag_OOM = 0;
+            --PageInc;
+            repeating = true;
+        } else {
+            pages.removeFiles();
+        }
+    }
+}
+
+void startProcess(const JobOrder& order, int statusFd, pappl_device_t* device) {
+    connectMessages(statusFd);
+    installSignalHandlers();
+    // The application blocks SIGTERM in its threads; the job takes it, as the filter does.
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+    static DeviceLink link(device);
+    printerLink = &link;
+    isolateFromCups(order);
+}
+
+}  // namespace
+
+void runJobProcess(const JobOrder& order, int rasterFd, int statusFd, pappl_device_t* device) {
+    startProcess(order, statusFd, device);
+    setJobSettings(order);
+    PageSource pages(order, rasterFd);
+
+    const int lockResult = CheckLockPrinter();
+    if (lockResult == 0) {
+        StartOfJob();
+        StartPageHeader(Copies, size->name);
+        if (sendPages(pages) == LoopExit::EndOfJob)
+            EndOfJob();
+    }
+    CheckUnlockPrinter(lockResult);
+    statusLine("STATE: -打印任务已删除");
+    ClearStatus();
+
+    pPrintLog->cPageNum = printPage;
+    dumpPrintLog();
+    if (Flag_CancelJob == 1) {
+        statusLine("This Job has been canceled;");
+        cancel_job(Flag_communication == 1 ? kSigterm : 0);
+    }
+    writeNormalRecord();
+    Response_status(kCodeReady);
+    releasePrivateChannel();
+    std::fflush(messageOut);
+    _exit(0);
+}
+
+void runUnlockProcess(int statusFd, pappl_device_t* device) {
+    JobOrder none;
+    none.spoolDir = "/nonexistent/";
+    startProcess(none, statusFd, device);
+    releasePrivateChannel();
+    CheckUnlockPrinter(0);
+    ClearStatus();
+    Response_status(kCodeReady);
+    std::fflush(messageOut);
+    _exit(0);
+}
+
+}  // namespace printerapp

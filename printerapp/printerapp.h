@@ -1,0 +1,72 @@
+// tb7350dn-printer-app: an IPP Everywhere printer application for the TB7350DN on PAPPL.
+// PAPPL serves IPP and hands the job's raster lines over; each job then runs in a child
+// process that converts the lines to JBIG planes with the converter's code and drives the
+// printer with the filter's own commands through a printer link on PAPPL's device I/O.
+//   states.cpp    the filter's status lines as IPP printer-state-reasons
+//   jobchild.cpp  the job process: raster in, TKL out
+//   driver.cpp    the PAPPL driver: attributes and the raster callbacks
+//   main.cpp      the system with its one printer
+// Built once per printer link like the filter: the network build for socket:// printers,
+// the USB build for usb:// printers.
+#pragma once
+
+#include <pappl/pappl.h>
+
+#include <set>
+#include <string>
+
+namespace printerapp {
+
+// ---- states.cpp ---------------------------------------------------------------------------
+
+// The printer-state-reasons and message that the status lines of a job give, in order.
+// "STATE: +x" and "STATE: -x" set and clear keyword x, "INFO:" and "WARNING:" lines replace
+// the message; a warning's reason lasts as long as its message.
+class PrinterStates {
+public:
+    // Takes one status line; false when the line is none (debug and other lines).
+    bool take(const std::string& line);
+    pappl_preason_t reasons() const;
+    const std::string& message() const { return message_; }
+
+private:
+    std::set<std::string> keywords_;
+    std::string message_;
+    pappl_preason_t warning_ = PAPPL_PREASON_NONE;
+};
+
+// The IPP reason of a filter keyword: the standard keyword where one exists, else "other".
+pappl_preason_t reasonOfKeyword(const std::string& keyword);
+// The IPP reason a warning text carries, or none.
+pappl_preason_t reasonOfWarning(const std::string& text);
+
+// ---- jobchild.cpp -------------------------------------------------------------------------
+
+struct JobOrder {
+    std::string paperName;  // "A4", "B5", "C16K" or "Custom.WxH" (points)
+    int resolutionChoice = 0;
+    bool color = true;
+    int darkness = 50;      // 0 lightest to 100 darkest: printer-darkness-configured + print-darkness
+    int copies = 1;
+    std::string printerName;
+    std::string jobId;
+    std::string userName;
+    std::string fileName;
+    std::string spoolDir;   // the job's own folder, ends with '/'
+};
+
+// The job process: reads the CUPS raster stream from rasterFd, writes its status lines to
+// statusFd and drives the printer on `device`. Never returns.
+[[noreturn]] void runJobProcess(const JobOrder& order, int rasterFd, int statusFd, pappl_device_t* device);
+// A process that only unlocks the printer, after a cancelled job. Never returns.
+[[noreturn]] void runUnlockProcess(int statusFd, pappl_device_t* device);
+
+// ---- driver.cpp ---------------------------------------------------------------------------
+
+inline constexpr const char* kDriverName = "tb7350dn";
+bool driverCallback(pappl_system_t* system, const char* driverName, const char* deviceUri, const char* deviceId,
+                    pappl_pr_driver_data_t* data, ipp_t** attrs, void* context);
+// Where the jobs' page folders go.
+void setJobFolder(const std::string& folder);
+
+}  // namespace printerapp

@@ -1,0 +1,75 @@
+# app-lib.sh: the printer application in the end-to-end tests (sourced after e2e-lib.sh).
+#
+#   app_start APP DEVICE_URI      # the application on a free loopback port, state in E2E_WORK
+#   app_ipp TESTFILE [ipptool options...]   # ipptool against its printer
+#   app_reasons                   # its printer-state-reasons, comma-separated
+#   app_wait_job ID SECONDS       # until the job has ended; prints its job-state
+#   app_stop                      # SIGTERM, and wait for it to end
+APP_PID=
+
+app_start() {
+  local app=$1 uri=$2 i
+  APP_PORT=$(pcupsd_free_port) || exit 1
+  APP_STATE=$E2E_WORK/app
+  LSAN_OPTIONS="suppressions=$APP_LIB_DIR/lsan-pappl.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    "$app" "$APP_PORT" "$uri" "$APP_STATE" >"$E2E_WORK/app.out" 2>&1 &
+  APP_PID=$!
+  APP_URI=ipp://127.0.0.1:$APP_PORT/ipp/print
+  for ((i = 0; i < 100; i++)); do
+    ipptool -q "$APP_URI" get-printer-attributes.test 2>/dev/null && return 0
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "FAIL: the printer application did not start"; cat "$E2E_WORK/app.out"
+  exit 1
+}
+
+app_stop() {
+  [ -n "$APP_PID" ] || return 0
+  kill -TERM "$APP_PID" 2>/dev/null
+  wait "$APP_PID" 2>/dev/null
+  APP_STATUS=$?
+  APP_PID=
+}
+
+app_cleanup() {
+  app_stop
+  e2e_cleanup
+}
+
+app_work() {
+  E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/printerapp.XXXXXX") && chmod 755 "$E2E_WORK" || exit 1
+  trap app_cleanup EXIT
+}
+
+app_ipp() {
+  local test=$1
+  shift
+  ipptool "$@" "$APP_URI" "$test"
+}
+
+app_reasons() {
+  ipptool -t "$APP_URI" -d ra=printer-state-reasons "$APP_LIB_DIR/get-printer-state.test" \
+    | sed -n 's/^ *printer-state-reasons ([^)]*) = //p'
+}
+
+app_job_state() {
+  ipptool -t "$APP_URI" -d job=$1 "$APP_LIB_DIR/get-job-state.test" | sed -n 's/^ *job-state ([^)]*) = //p'
+}
+
+app_wait_job() {
+  local id=$1 seconds=$2 i state
+  for ((i = 0; i < seconds * 10; i++)); do
+    state=$(app_job_state "$id")
+    case $state in completed|canceled|aborted) break ;; esac
+    sleep 0.1
+  done
+  echo "$state"
+}
+
+# Prints a file and writes the job id.
+app_print() {
+  ipptool -t "$APP_URI" -f "$1" -d format="${2:-image/pwg-raster}" -d mode="${3:-color}" \
+    "$APP_LIB_DIR/print-job.test" | sed -n 's/^ *job-id (integer) = //p'
+}
+APP_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

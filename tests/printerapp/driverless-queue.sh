@@ -1,0 +1,50 @@
+#!/bin/bash
+# A driverless CUPS queue (lpadmin -m everywhere) on the printer application prints CUPS's test
+# page to the virtual printer: the page shows ink, and the command stream has the same shape
+# as the one our PPD queue's filter sends for the same page and settings (A4, 600 dpi, black).
+#   driverless-queue.sh BUILD_DIR E2E_PAGES VPRINTERD
+set -u
+. "$(dirname "$0")/../e2e/e2e-lib.sh"
+. "$(dirname "$0")/app-lib.sh"
+e2e_isolate "$@"
+BUILD=$1 PAGES=$2 VPRINTERD=$3
+TESTPAGE=/usr/share/cups/data/testprint
+export PCUPSD_BACKENDS="socket ipp"
+e2e_setup "$BUILD"
+trap app_cleanup EXIT
+e2e_start_printer "$VPRINTERD" --port 0 --out "$E2E_WORK/printer"
+app_start "$BUILD/printerapp/net/tb7350dn-printer-app" "socket://127.0.0.1:$E2E_PRINTER_PORT"
+
+lpadmin -p DRIVERLESS -E -m everywhere -v "$APP_URI" || { echo "FAIL: lpadmin -m everywhere"; exit 1; }
+e2e_mark_printer
+id=$(pcupsd_submit -d DRIVERLESS -o media=iso_a4_210x297mm -o print-color-mode=monochrome \
+  -o printer-resolution=600dpi "$TESTPAGE")
+for ((i = 0; i < 1200; i++)); do
+  case $(pcupsd_job_state "$id") in completed|canceled|aborted) break ;; esac
+  sleep 0.1
+done
+check "the driverless job completed" '[ "$(pcupsd_job_state $id)" = completed ]'
+# The virtual printer writes a job's pages once the connection closes.
+for ((i = 0; i < 100; i++)); do
+  [ "$(grep -c '^page ' "$E2E_PRINTER_OUT/pages.txt" 2>/dev/null)" = 1 ] && break
+  sleep 0.1
+done
+e2e_stream_since_mark >"$E2E_WORK/app-stream.txt"
+page=$(e2e_last_page)
+check "the test page was printed" '[ -n "$page" ] && [ "$(grep -c "^page " "$E2E_PRINTER_OUT/pages.txt")" = 1 ]'
+check "the page shows ink" '"$PAGES" inks "$page" | grep -Eq "black=[1-9]"'
+
+e2e_add_queue TB7350DN_NET TB7350DN_NET || { echo "FAIL: lpadmin"; exit 1; }
+e2e_mark_printer
+id=$(pcupsd_submit -d TB7350DN_NET -o PageSize=A4 -o ColorMode=Black -o Resolution=600dpi "$TESTPAGE")
+for ((i = 0; i < 1200; i++)); do
+  case $(pcupsd_job_state "$id") in completed|canceled|aborted) break ;; esac
+  sleep 0.1
+done
+check "the PPD queue's job completed" '[ "$(pcupsd_job_state $id)" = completed ]'
+e2e_stream_since_mark >"$E2E_WORK/filter-stream.txt"
+diff <(e2e_stream_shape "$E2E_WORK/filter-stream.txt") <(e2e_stream_shape "$E2E_WORK/app-stream.txt") \
+  >"$E2E_WORK/stream.diff"
+check "the application sends the filter's command stream" '[ ! -s "$E2E_WORK/stream.diff" ]'
+cat "$E2E_WORK/stream.diff"
+e2e_finish
