@@ -8,6 +8,7 @@
 #include "admin_password.h"
 #include "build_traits.h"
 #include "channel_seams.h"
+#include "window_seams.h"
 
 #ifdef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
 #include "ui_finger_lp.h"
@@ -101,7 +102,7 @@ Finger::Finger(QWidget* parent)
       registerName(kRegisterCommand)
 {
     ui->setupUi(this);
-    attachStatusLine(ui->informationAdmin, this);
+    attachStatusLine(toolwindow::statusLine(ui->informationAdmin, this));
     show();  // on screen while the printer is sought
 
 #ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY

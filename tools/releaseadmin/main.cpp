@@ -3,10 +3,12 @@
 #include <QApplication>
 
 #include "finger.h"
+#include "window_seams.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    devchannel::seams().messageBox = toolwindow::messageBox;
     Finger finger;
     finger.show();
     return app.exec();
