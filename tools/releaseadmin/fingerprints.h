@@ -54,7 +54,7 @@ enum class Moment {
     PrinterBusy,    // the printer did not report ready; nothing was sent
     NamesFetched,   // register: the list for the duplicate check came
     NameTaken,      // register: the name is listed already; nothing more is sent
-    CommandSent,    // identify: the command went out; switch: it is about to go out
+    CommandSent,    // identify, switch: the command is about to go out
     PassStarts,     // register: a polling pass begins
     Accepted,       // register, delete: the printer accepted the command, a pass goes on
     Status,         // the pass's status (`answer`), accepted command
@@ -90,7 +90,7 @@ enum class Ending {
     NameTaken,      // register: nothing was sent
     Answered,       // a status ended it (`code`, `answer`)
     Refused,        // the reply to a command that the printer did not accept ended it
-    PassesUsedUp,   // the passes ran out (`answer`: the last one)
+    PassesUsedUp,   // the passes ran out (refresh: `answer` is the last one)
     NothingChosen,  // switch: nothing was sent
     Sent,           // switch: the command went out
     NotSent,        // switch: the command could not be sent
