@@ -1,25 +1,25 @@
 // The tools' seams to the outside world, shared by releaseadmin, marginadjust and netipset.
 //
 // Every wait, every modal message box and every way to the printer of a tool goes through the
-// process-wide `devchannel::seams()`. The defaults are the real things (sleep, QMessageBox,
-// usb_communicate, QFile); a test replaces some of them for its own lifetime with
-// `devchannel::ScopedSeams`, before the window is built, because the tools already talk to the
-// printer in their constructors:
+// process-wide `devchannel::seams()`. The defaults are the real things (sleep, usb_communicate,
+// QFile); message boxes need widgets, so each program installs its real boxes at start
+// (tools/common). A test replaces some seams for its own lifetime with `devchannel::ScopedSeams`,
+// before the window is built, because the tools already talk to the printer in their constructors:
 //
 //     devchannel::ScopedSeams scoped;               // restores the previous seams on scope exit
 //     scoped->sleep = [&](std::chrono::milliseconds d) { virtualClock += d; };
 //     scoped->messageBox = [&](QWidget*, devchannel::BoxKind, const QString& title,
 //                              const QString& text) { boxes.push_back({title, text});
-//                                                     return QMessageBox::Ok; };
+//                                                     return devchannel::BoxButton::Ok; };
 //     scoped->makeUsbPort = [&](bool) { return std::make_unique<MyFakePort>(printer); };
 //     scoped->makeDeviceFile = [&](const QString& path) { return fakeDeviceFor(path); };
 //
 // Tools never call ::sleep, QMessageBox or QFile for the printer themselves: they call
 // `devchannel::pause`, `devchannel::tellUser` and `devchannel::askUser` (and the channel
-// operations of `DeviceChannel`, which use the two port seams).
+// operations of `DeviceChannel`, which use the two port seams). The channel itself writes its
+// status line through the `StatusLine` its window hands over.
 #pragma once
 
-#include <QMessageBox>
 #include <QString>
 
 #include <chrono>
@@ -31,7 +31,6 @@ class QWidget;
 
 namespace devchannel {
 
-#ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
 // The bulk transport as the channel sees it: the four operations of usb_communicate.
 class UsbPort {
 public:
@@ -41,30 +40,36 @@ public:
     virtual int ReadCmd(unsigned char* buffer, unsigned int size) = 0;
     virtual int releaseDevice() = 0;
 };
-#endif
 
 enum class BoxKind {
     Information,  // QMessageBox::information, button Ok, no default button
     Question,     // QMessageBox::question, buttons Ok and Cancel
 };
 
+// The button that closed a box.
+enum class BoxButton { Ok, Cancel };
+
+// A window's status line as the channel writes it: the text, and an immediate repaint of the
+// window so that the text shows while the channel keeps the event loop waiting.
+struct StatusLine {
+    std::function<void(const QString& text)> show;
+    std::function<void()> repaint;
+};
+
 struct Seams {
     // Blocking wait on the user-interface thread (the tools' sleep(1), sleep(2)).
     std::function<void(std::chrono::milliseconds)> sleep;
     // Shows a modal box and returns the button that closed it.
-    std::function<QMessageBox::StandardButton(QWidget* parent, BoxKind kind, const QString& title,
-                                              const QString& text)>
-        messageBox;
-#ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
-    // Creates the bulk transport of one window (called once, by the DeviceChannel constructor);
-    // `logging` false asks for a silent transport.
+    std::function<BoxButton(QWidget* parent, BoxKind kind, const QString& title, const QString& text)> messageBox;
+    // Creates the bulk transport of one window (called once, by the constructor of a build with
+    // that transport); `logging` false asks for a silent transport.
     std::function<std::unique_ptr<UsbPort>(bool logging)> makeUsbPort;
-#endif
     // Creates, not opened, the device file at `path` (called for every device-file exchange).
     std::function<std::unique_ptr<QIODevice>(const QString& path)> makeDeviceFile;
 };
 
-// The real seams: ::sleep-like blocking wait, QMessageBox, usb_communicate, QFile.
+// The real seams: blocking wait, this build's bulk transport, QFile. Until a program installs
+// its real message boxes, a box goes to the debug log and a question counts as cancelled.
 Seams realSeams();
 // The seams in force for the whole process.
 Seams& seams();

@@ -5,13 +5,14 @@
 #include <QWidget>
 
 #include "device_channel.h"
+#include "window_seams.h"
 
 class ChannelWindow : public QWidget, public devchannel::DeviceChannel {
 public:
     explicit ChannelWindow(devchannel::ChannelProfile profile)
         : DeviceChannel(std::move(profile)), informationAdmin(new QLabel(this))
     {
-        attachStatusLine(informationAdmin, this);
+        attachStatusLine(toolwindow::statusLine(informationAdmin, this));
     }
     QLabel* informationAdmin;
 };

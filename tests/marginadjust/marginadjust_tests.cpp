@@ -358,7 +358,7 @@ void MarginAdjustTest::closingWhileThePrinterIsHeldReleasesIt()
     devchannel::seams().messageBox = [&](QWidget*, devchannel::BoxKind, const QString&, const QString&) {
         heldUnderTheBox = window.deviceOpened && rig.held();
         window.close();
-        return QMessageBox::Ok;
+        return devchannel::BoxButton::Ok;
     };
     rig.press("A4_top", Plus1);
     QVERIFY(heldUnderTheBox);

@@ -40,7 +40,7 @@ private slots:
         (*seams)->sleep = [](std::chrono::milliseconds) {};
         (*seams)->messageBox = [this](QWidget*, devchannel::BoxKind, const QString& title, const QString& text) {
             boxes.push_back({title, text});
-            return QMessageBox::Ok;
+            return devchannel::BoxButton::Ok;
         };
     }
     void cleanup() { seams.reset(); }

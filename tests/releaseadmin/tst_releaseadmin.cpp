@@ -1,10 +1,12 @@
 // releaseadmin's window driven through its widgets by object name, against the in-process
 // virtual printer, in virtual time. Compiled once per build; `kLp` marks the device-file build.
+#include <QMessageBox>
 #include <QTimer>
 
 #include <sys/stat.h>
 
 #include "releaseadmin_rig.h"
+#include "window_seams.h"
 
 using namespace std::chrono_literals;
 using releaseadmin::build::kDeviceFileBuild;
@@ -791,7 +793,7 @@ void ReleaseadminTest::deleteOneCancelled()
     Rig rig;
     rig.vp.fingers.names = {"Ann"};
     rig.startLoggedIn();
-    rig.seams.boxAnswer = QMessageBox::Cancel;
+    rig.seams.boxAnswer = devchannel::BoxButton::Cancel;
     rig.button("delFinger")->click();
     rig.button("delAllFingers")->click();
     QCOMPARE(rig.seams.boxes.size(), size_t(2));
@@ -961,7 +963,7 @@ void ReleaseadminTest::realBoxWrongPassword()
 {
     Rig rig;
     rig.start();
-    devchannel::seams().messageBox = devchannel::realSeams().messageBox;
+    devchannel::seams().messageBox = toolwindow::messageBox;
     QString seenTitle;
     QString seenText;
     QTimer::singleShot(50, [&] {
@@ -984,7 +986,7 @@ void ReleaseadminTest::realQuestionCancelAndOk()
     rig.startLoggedIn();
     rig.tabs()->setCurrentIndex(2);
     rig.vp.printer.clearRecord();
-    devchannel::seams().messageBox = devchannel::realSeams().messageBox;
+    devchannel::seams().messageBox = toolwindow::messageBox;
     QStringList seen;
     auto answerWith = [&](QMessageBox::StandardButton which) {
         QTimer::singleShot(50, [&seen, which] {

@@ -28,7 +28,7 @@ private slots:
         seams->sleep = [](std::chrono::milliseconds) {};
         seams->messageBox = [&](QWidget*, devchannel::BoxKind, const QString&, const QString& text) {
             boxes << text;
-            return QMessageBox::Ok;
+            return devchannel::BoxButton::Ok;
         };
 
         Finger finger;

@@ -2,6 +2,7 @@
 
 #include "ui_marginadjustment.h"
 #include "usb_communicate.h"
+#include "window_seams.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -35,7 +36,7 @@ MarginAdjustment::MarginAdjustment(QWidget* parent)
     : QDialog(parent), DeviceChannel(devchannel::marginadjustProfile()), ui(new Ui_MarginAdjustment)
 {
     ui->setupUi(this);
-    attachStatusLine(ui->informationAdmin, this);
+    attachStatusLine(toolwindow::statusLine(ui->informationAdmin, this));
     for (QComboBox* box : {ui->red_A4_top, ui->red_A4_left, ui->red_B5_top, ui->red_B5_left, ui->red_c16k_top,
                            ui->red_c16k_left})
         box->setCurrentIndex(kNoStepIndex);

@@ -2,6 +2,7 @@
 
 #include "ui_netipset.h"
 #include "usb_communicate.h"
+#include "window_seams.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -52,7 +53,7 @@ netIpSet::netIpSet(QWidget* parent)
     : QMainWindow(parent), DeviceChannel(devchannel::netipsetProfile()), ui(new Ui_netIpSet)
 {
     ui->setupUi(this);
-    attachStatusLine(ui->informationAdmin, this);
+    attachStatusLine(toolwindow::statusLine(ui->informationAdmin, this));
     deviceOpened = false;
     useLpFile = false;
     lpIndex = 0;

@@ -1,7 +1,8 @@
-// Everything that differs between releaseadmin's two builds, in one place: the bulk build
-// (libusb, printer held open) and the device-file build (/dev/usb/lp0 only), which is compiled
-// with VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY by its channel library. Texts are Finger's sources
-// for translation.
+// The texts and places that differ between releaseadmin's two builds: the bulk build (libusb,
+// printer held open) and the device-file build (/dev/usb/lp0 only), which its CMake target
+// compiles with VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY. What differs in talking to the printer is
+// the window's transport file (finger_usb.cpp, finger_device_file.cpp). Texts are Finger's
+// sources for translation.
 #pragma once
 
 #include <QByteArray>

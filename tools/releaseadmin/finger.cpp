@@ -9,6 +9,7 @@
 #include "admin_password.h"
 #include "build_traits.h"
 #include "channel_seams.h"
+#include "window_seams.h"
 
 #ifdef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
 #include "ui_finger_lp.h"
@@ -16,72 +17,124 @@
 #include "ui_finger.h"
 #endif
 
-using namespace std::chrono_literals;
 using devchannel::askUser;
-using devchannel::pause;
 using devchannel::tellUser;
+using releaseadmin::Ending;
+using releaseadmin::FingerCode;
+using releaseadmin::fingerCode;
+using releaseadmin::Moment;
+using releaseadmin::Operation;
+using releaseadmin::Step;
 
 namespace {
 
-// Commands.
-const QByteArray kStatusCommand = "Status?";
-const QByteArray kNamesCommand = "FingerName?";
-const QByteArray kIdentifyCommand = "IdentifyFinger?";
-const QByteArray kDeleteOneCommand = "DeleteSingleFinger=";
-const QByteArray kDeleteAllCommand = "DeleteAllFinger?";
-const QByteArray kRegisterCommand = "RegisterFinger=";
-const QByteArray kReleaseOnCommand = "StartFinger=On;";
-const QByteArray kReleaseOffCommand = "StartFinger=Off;";
+// Box titles and the table's texts are sources of the "Finger" context, translated when shown.
+constexpr const char* kNotice = QT_TRANSLATE_NOOP("Finger", "提示");
+constexpr const char* kError = QT_TRANSLATE_NOOP("Finger", "错误");
 
-// Response codes, compared with the first four bytes of an answer.
-const QByteArray kReady = "0001";
-const QByteArray kOperationDone = "6000";
-const QByteArray kOperationFailed = "6001";
-const QByteArray kAccepted = "6002";
-const QByteArray kNameList = "6007";
-const QByteArray kUnknownFinger = "6018";
-const QByteArray kStoreEmpty = "6021";
-const QByteArray kStoreFull = "6022";
-const QByteArray kFingerExists = "6025";
-const QByteArray kPoorImage = "6033";
-const QByteArray kTimedOut = "6035";
-const QByteArray kCancelled = "6065";
-const QByteArray kNothingSelected = "6096";
-const QByteArray kIdentified = "6176";
-const QByteArray kRegistered = "6177";
-const QByteArray kDeletedOne = "6178";
-const QByteArray kDeletedAll = "6179";
-const QByteArray kDeleteAccepted = "6180";
-const QByteArray kLiftFinger = "6244";
-const QByteArray kModuleError = "6245";
-
-constexpr qsizetype kNameListHeader = 5;  // response code and one separator byte
 constexpr qsizetype kMaxNameLength = 20;
-constexpr int kRefreshAttempts = 10;
-constexpr int kRegisterPasses = 12;
-// Lift-finger answers do not use up registration passes; this bounds them all the same.
-constexpr int kMaxLiftFingerWaits = 30;
-constexpr int kIdentifyPasses = 10;
-constexpr int kDeletePasses = 10;
 
 enum Tab { AdminTab = 0, RegisterTab = 1, DeleteTab = 2, SwitchTab = 3 };
 
-// The names part of a "FingerName?" answer, split at "-" (empty entries kept).
-QList<QByteArray> nameEntries(const QByteArray& answer)
-{
-    return answer.chopped(answer.isEmpty() ? 0 : 1).mid(kNameListHeader).split('-');
-}
+enum class Order { LineFirst, BoxFirst };
 
-// The two outcome codes that every operation shows alike; false for any other answer.
-bool showOperationOutcome(QLabel* line, const QByteArray& answer)
+// What one step shows: a status line, a box, or both in the given order. A row with
+// FingerCode::Other stands for every answer that no row of its own names.
+struct Row {
+    Operation operation;
+    Moment moment;
+    FingerCode code;
+    const char* line;  // nullptr: the status line stays as it is
+    const char* box;   // nullptr: no box
+    Order order = Order::LineFirst;
+    const char* title = kNotice;
+};
+
+const Row kRows[] = {
+    {Operation::Refresh, Moment::PrinterBusy, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "打印机错误"), QT_TRANSLATE_NOOP("Finger", "刷新失败，请重试!")},
+    {Operation::Refresh, Moment::NoList, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "刷新失败！"), nullptr},
+
+    {Operation::Register, Moment::PrinterBusy, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "打印机链接忙，请重试"), nullptr},
+    {Operation::Register, Moment::NamesFetched, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "注册请输入姓名"), nullptr},
+    {Operation::Register, Moment::PassStarts, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "请放手指"), nullptr},
+    {Operation::Register, Moment::Status, FingerCode::Accepted, QT_TRANSLATE_NOOP("Finger", "请放手指！"), nullptr},
+    {Operation::Register, Moment::Status, FingerCode::Ready, QT_TRANSLATE_NOOP("Finger", "请稍候……"), nullptr},
+    {Operation::Register, Moment::Status, FingerCode::LiftFinger, QT_TRANSLATE_NOOP("Finger", "请离开手指！"), nullptr},
+    {Operation::Register, Moment::Status, FingerCode::PoorImage, QT_TRANSLATE_NOOP("Finger", "图像质量不好，请调整！"), QT_TRANSLATE_NOOP("Finger", "图像质量不好，请重新注册！")},
+    {Operation::Register, Moment::Status, FingerCode::FingerExists, QT_TRANSLATE_NOOP("Finger", "该指纹已存在！"), QT_TRANSLATE_NOOP("Finger", "该指纹已存在!"), Order::BoxFirst},
+    {Operation::Register, Moment::Status, FingerCode::StoreFull, QT_TRANSLATE_NOOP("Finger", "指纹数量达到上限！"), QT_TRANSLATE_NOOP("Finger", "打印机中指纹数达到上限！"), Order::BoxFirst},
+    {Operation::Register, Moment::Status, FingerCode::TimedOut, QT_TRANSLATE_NOOP("Finger", "指纹操作超时！"), nullptr},
+    {Operation::Register, Moment::Status, FingerCode::Cancelled, QT_TRANSLATE_NOOP("Finger", "取消指纹操作！"), nullptr},
+    {Operation::Register, Moment::Status, FingerCode::OperationDone, QT_TRANSLATE_NOOP("Finger", "指纹操作成功！"), nullptr},
+    {Operation::Register, Moment::Status, FingerCode::OperationFailed, QT_TRANSLATE_NOOP("Finger", "指纹操作失败！"), nullptr},
+    {Operation::Register, Moment::Status, FingerCode::Other, nullptr, QT_TRANSLATE_NOOP("Finger", "添加指纹失败！")},
+    {Operation::Register, Moment::Reply, FingerCode::ModuleError, QT_TRANSLATE_NOOP("Finger", "指纹模块通讯错误！"), nullptr},
+    {Operation::Register, Moment::Reply, FingerCode::OperationDone, QT_TRANSLATE_NOOP("Finger", "指纹操作成功！"), nullptr},
+    {Operation::Register, Moment::Reply, FingerCode::OperationFailed, QT_TRANSLATE_NOOP("Finger", "指纹操作失败！"), nullptr},
+    {Operation::Register, Moment::Reply, FingerCode::StoreFull, QT_TRANSLATE_NOOP("Finger", "打印机中指纹数达到上限！"), QT_TRANSLATE_NOOP("Finger", "打印机中指纹数达到上限！")},
+    {Operation::Register, Moment::Reply, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "添加指纹指令错误，请重试"), nullptr},
+
+    {Operation::Identify, Moment::Starting, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "请放手指！"), nullptr},
+    {Operation::Identify, Moment::PrinterBusy, FingerCode::Other, nullptr, QT_TRANSLATE_NOOP("Finger", "打印机忙，请稍候重试")},
+    {Operation::Identify, Moment::CommandSent, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "请放手指"), nullptr},
+    {Operation::Identify, Moment::Status, FingerCode::Accepted, QT_TRANSLATE_NOOP("Finger", "请放手指!"), nullptr},
+    {Operation::Identify, Moment::Status, FingerCode::Ready, QT_TRANSLATE_NOOP("Finger", "请稍候……"), nullptr},
+    {Operation::Identify, Moment::Status, FingerCode::UnknownFinger, QT_TRANSLATE_NOOP("Finger", "该指纹尚未注册"), QT_TRANSLATE_NOOP("Finger", "该指纹尚未注册"), Order::BoxFirst},
+    {Operation::Identify, Moment::Status, FingerCode::PoorImage, QT_TRANSLATE_NOOP("Finger", "指纹识别错误"), QT_TRANSLATE_NOOP("Finger", "图像质量不好"), Order::BoxFirst},
+    {Operation::Identify, Moment::Status, FingerCode::ModuleError, QT_TRANSLATE_NOOP("Finger", "指纹模块通信异常!"), QT_TRANSLATE_NOOP("Finger", "指纹模块通信异常"), Order::BoxFirst},
+    {Operation::Identify, Moment::Status, FingerCode::StoreEmpty, QT_TRANSLATE_NOOP("Finger", "无存储指纹!"), nullptr},
+    {Operation::Identify, Moment::Status, FingerCode::TimedOut, QT_TRANSLATE_NOOP("Finger", "指纹操作超时!"), nullptr},
+    {Operation::Identify, Moment::Reply, FingerCode::ModuleError, QT_TRANSLATE_NOOP("Finger", "指纹模块通讯异常！"), nullptr},
+    {Operation::Identify, Moment::Reply, FingerCode::OperationDone, QT_TRANSLATE_NOOP("Finger", "指纹操作成功！"), nullptr},
+    {Operation::Identify, Moment::Reply, FingerCode::OperationFailed, QT_TRANSLATE_NOOP("Finger", "指纹操作失败！"), nullptr},
+    {Operation::Identify, Moment::Reply, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "验证指令错误！"), nullptr},
+
+    {Operation::DeleteOne, Moment::PrinterBusy, FingerCode::Other, nullptr, QT_TRANSLATE_NOOP("Finger", "打印机忙，请稍候重试")},
+    {Operation::DeleteOne, Moment::Accepted, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "请稍候……"), nullptr},
+    {Operation::DeleteOne, Moment::Status, FingerCode::StoreEmpty, QT_TRANSLATE_NOOP("Finger", "指纹存储为空！"), nullptr},
+    {Operation::DeleteOne, Moment::Status, FingerCode::ModuleError, QT_TRANSLATE_NOOP("Finger", "指纹模块通讯错误！"), nullptr},
+    {Operation::DeleteOne, Moment::Status, FingerCode::NothingSelected, QT_TRANSLATE_NOOP("Finger", "删除失败，列表为空！"), QT_TRANSLATE_NOOP("Finger", "指纹列表空或者未选中指纹！"),
+     Order::BoxFirst, kError},
+    {Operation::DeleteOne, Moment::Status, FingerCode::Ready, QT_TRANSLATE_NOOP("Finger", "请稍候……"), nullptr},
+    {Operation::DeleteOne, Moment::Status, FingerCode::OperationDone, QT_TRANSLATE_NOOP("Finger", "指纹操作成功！"), nullptr},
+    {Operation::DeleteOne, Moment::Status, FingerCode::OperationFailed, QT_TRANSLATE_NOOP("Finger", "指纹操作失败！"), nullptr},
+    {Operation::DeleteOne, Moment::Reply, FingerCode::ModuleError, QT_TRANSLATE_NOOP("Finger", "指纹模块通讯错误！"), nullptr},
+    {Operation::DeleteOne, Moment::Reply, FingerCode::OperationDone, QT_TRANSLATE_NOOP("Finger", "指纹操作成功！"), nullptr},
+    {Operation::DeleteOne, Moment::Reply, FingerCode::OperationFailed, QT_TRANSLATE_NOOP("Finger", "指纹操作失败！"), nullptr},
+    {Operation::DeleteOne, Moment::Reply, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "删除失败，请重试！"), nullptr},
+
+    {Operation::DeleteAll, Moment::PrinterBusy, FingerCode::Other, nullptr, QT_TRANSLATE_NOOP("Finger", "打印机忙，请稍候重试！")},
+    {Operation::DeleteAll, Moment::Accepted, FingerCode::Other, QT_TRANSLATE_NOOP("Finger", "请稍候……"), nullptr},
+    {Operation::DeleteAll, Moment::Status, FingerCode::ModuleError, QT_TRANSLATE_NOOP("Finger", "指纹模块通讯错误！"), nullptr},
+    {Operation::DeleteAll, Moment::Status, FingerCode::StoreEmpty, QT_TRANSLATE_NOOP("Finger", "无存储指纹！"), nullptr},
+    {Operation::DeleteAll, Moment::Status, FingerCode::Ready, QT_TRANSLATE_NOOP("Finger", "请稍候……"), nullptr},
+    {Operation::DeleteAll, Moment::Status, FingerCode::OperationDone, QT_TRANSLATE_NOOP("Finger", "指纹操作成功！"), nullptr},
+    {Operation::DeleteAll, Moment::Status, FingerCode::OperationFailed, QT_TRANSLATE_NOOP("Finger", "指纹操作失败！"), nullptr},
+    {Operation::DeleteAll, Moment::Reply, FingerCode::ModuleError, QT_TRANSLATE_NOOP("Finger", "指纹模块通讯错误！"), nullptr},
+    {Operation::DeleteAll, Moment::Reply, FingerCode::StoreEmpty, QT_TRANSLATE_NOOP("Finger", "无存储指纹！"), nullptr},
+    {Operation::DeleteAll, Moment::Reply, FingerCode::OperationDone, QT_TRANSLATE_NOOP("Finger", "指纹操作成功！"), nullptr},
+    {Operation::DeleteAll, Moment::Reply, FingerCode::OperationFailed, QT_TRANSLATE_NOOP("Finger", "指纹操作失败！"), nullptr},
+    {Operation::DeleteAll, Moment::Reply, FingerCode::Other, nullptr, QT_TRANSLATE_NOOP("Finger", "删除失败请重试！")},
+
+    {Operation::Switch, Moment::PrinterBusy, FingerCode::Other, nullptr, QT_TRANSLATE_NOOP("Finger", "打印机忙，请稍候……")},
+    {Operation::Switch, Moment::NothingChosen, FingerCode::Other, nullptr, QT_TRANSLATE_NOOP("Finger", "请选择操作!")},
+    {Operation::Switch, Moment::NotSent, FingerCode::Other, nullptr, QT_TRANSLATE_NOOP("Finger", "打印机被占用请稍候再试!"), Order::LineFirst, kError},
+};
+
+// The row of a step: the one naming its answer's code, else its "any other answer" row.
+const Row* rowOf(const Step& step)
 {
-    if (answer.startsWith(kOperationDone))
-        line->setText(QCoreApplication::translate("Finger", "指纹操作成功！"));
-    else if (answer.startsWith(kOperationFailed))
-        line->setText(QCoreApplication::translate("Finger", "指纹操作失败！"));
-    else
-        return false;
-    return true;
+    const FingerCode code = fingerCode(step.answer);
+    const Row* anyOther = nullptr;
+    for (const Row& row : kRows) {
+        if (row.operation != step.operation || row.moment != step.moment)
+            continue;
+        if (row.code == code)
+            return &row;
+        if (row.code == FingerCode::Other)
+            anyOther = &row;
+    }
+    return anyOther;
 }
 
 }  // namespace
@@ -90,27 +143,18 @@ Finger::Finger(QWidget* parent)
     : QDialog(parent),
       DeviceChannel(releaseadmin::build::kDeviceFileBuild ? devchannel::releaseadminDeviceFileProfile()
                                                           : devchannel::releaseadminProfile()),
-      ui(new Ui_Finger),
-      check(kStatusCommand),
-      refresh(kNamesCommand),
-      identify(kIdentifyCommand),
-      delSingleFinger(kDeleteOneCommand),
-      delAllFinger(kDeleteAllCommand),
-      registerName(kRegisterCommand)
+      ui(new Ui_Finger)
 {
     ui->setupUi(this);
-    attachStatusLine(ui->informationAdmin, this);
+    attachStatusLine(toolwindow::statusLine(ui->informationAdmin, this));
     show();  // on screen while the printer is sought
 
-#ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
-    useLpFile = false;
     if (!openPrinter(tr("查找打印机失败，请检查打印机USB连接!")))
         return;
-#endif
     if (checkStatus())
         ui->informationAdmin->setText(tr("请验证管理员身份"));
     else
-        tellUser(this, tr("错误"), tr(releaseadmin::build::kPrinterNotReady));
+        tellUser(this, tr(kError), tr(releaseadmin::build::kPrinterNotReady));
 }
 
 Finger::~Finger()
@@ -118,36 +162,11 @@ Finger::~Finger()
     delete ui;
 }
 
-#ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
-// Opens the printer over USB; without it, login stays out of reach until a reconnect finds it.
-bool Finger::openPrinter(const QString& notFoundText)
-{
-    const int result = usb().initDevice();
-    if (result == 252 || result == 255) {
-        ui->informationAdmin->setText(notFoundText);
-        ui->adminButton->setEnabled(false);
-        ui->pssd->setEnabled(false);
-        deviceOpened = false;
-        return false;
-    }
-    deviceOpened = true;
-    return true;
-}
-
-void Finger::releasePrinter()
-{
-    if (!deviceOpened)
-        return;
-    usb().releaseDevice();
-    deviceOpened = false;
-}
-
 void Finger::closeEvent(QCloseEvent* event)
 {
     releasePrinter();
     QDialog::closeEvent(event);
 }
-#endif
 
 void Finger::changeEvent(QEvent* event)
 {
@@ -158,31 +177,13 @@ void Finger::changeEvent(QEvent* event)
 
 void Finger::on_exit_clicked()
 {
-#ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
     releasePrinter();
-#endif
     close();
 }
 
 void Finger::on_pushButton_clicked()
 {
-#ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
-    releasePrinter();
-    checkAdmin = false;
-    ui->editpass->setEnabled(false);
-    useLpFile = false;
-    if (!openPrinter(tr("查找打印机失败，请检查打印机连接状况")))
-        return;
-    if (checkStatus()) {
-        ui->informationAdmin->setText(tr("请验证管理员身份"));
-        ui->adminButton->setEnabled(true);
-        ui->pssd->setEnabled(true);
-    } else {
-        tellUser(this, tr("错误"), tr("打印机连接异常！"));
-    }
-#else
-    checkStatus();
-#endif
+    reconnect();
 }
 
 void Finger::on_regist_currentChanged(int index)
@@ -199,21 +200,21 @@ void Finger::on_regist_currentChanged(int index)
         ui->information2->setText(tr("指纹删除"));
     else
         return;
-    fingerName = writeAndReadPrinter(refresh);
+    fingerName = fingerprints.names();
     refreshList(fingerName);
 }
 
 void Finger::refreshList(QByteArray answer)
 {
-    if (!answer.startsWith(kNameList)) {
+    if (fingerCode(answer) != FingerCode::NameList) {
         ui->information->setText(tr("刷新失败"));
         ui->information2->setText(tr("刷新失败"));
         return;
     }
     ui->listName->clear();
     ui->listName_2->clear();
-    const QList<QByteArray> entries = nameEntries(answer);
-    const qsizetype count = answer.chopped(1).size() == kNameListHeader ? 0 : entries.size();
+    const QList<QByteArray> entries = releaseadmin::nameEntries(answer);
+    const qsizetype count = releaseadmin::isEmptyNameList(answer) ? 0 : entries.size();
     ui->lcdNumber->display(static_cast<int>(count));
     ui->lcdNumber_2->display(static_cast<int>(count));
     for (const QByteArray& entry : entries) {
@@ -226,23 +227,12 @@ void Finger::refreshList(QByteArray answer)
 
 void Finger::on_modFinger_clicked()
 {
-    if (!checkStatus()) {
-        ui->information->setText(tr("打印机错误"));
-        tellUser(this, tr("提示"), tr("刷新失败，请重试!"));
+    const releaseadmin::Outcome outcome = fingerprints.refresh();
+    if (outcome.ending == Ending::PrinterBusy)
         return;
-    }
-    for (int attempt = 0; attempt < kRefreshAttempts; ++attempt) {
-        fingerName = writeAndReadPrinter(refresh);
-        if (fingerName.startsWith(kNameList)) {
-            ui->information->setText(tr("刷新成功！"));
-            ui->addName->clear();
-            refreshList(fingerName);
-            return;
-        }
-        ui->information->setText(tr("刷新失败！"));
-        repaint();
-        pause(1s);
-    }
+    fingerName = outcome.answer;
+    if (outcome.ending == Ending::Answered)
+        refreshList(fingerName);
 }
 
 void Finger::on_adminButton_clicked()
@@ -253,7 +243,7 @@ void Finger::on_adminButton_clicked()
 
     QFile file(location.path);
     if (!file.open(QIODevice::ReadWrite)) {
-        tellUser(this, tr("错误"), tr("配置文件错误!"));
+        tellUser(this, tr(kError), tr("配置文件错误!"));
         close();
         return;
     }
@@ -270,7 +260,7 @@ void Finger::on_adminButton_clicked()
         enableManagement();
         return;
     }
-    tellUser(this, tr("错误"), tr("密码错误!"));
+    tellUser(this, tr(kError), tr("密码错误!"));
     ui->pssd->clear();
     checkAdmin = false;
 }
@@ -311,208 +301,31 @@ void Finger::on_close_clicked(bool checked)
 
 void Finger::on_identifySwitch_clicked()
 {
-    if (!checkStatus()) {
-        tellUser(this, tr("提示"), tr("打印机忙，请稍候……"));
-        return;
-    }
+    std::optional<bool> on;
     if (ui->open->isChecked())
-        switchRelease(kReleaseOnCommand, tr("打印机指纹识别功能已打开!"));
+        on = true;
     else if (ui->close->isChecked())
-        switchRelease(kReleaseOffCommand, tr("打印机指纹识别功能已关闭!"));
-    else
-        tellUser(this, tr("提示"), tr("请选择操作!"));
-}
-
-void Finger::switchRelease(const QByteArray& command, const QString& doneText)
-{
-    ui->identifySwitch->setEnabled(false);  // until a radio button is chosen again
-    if (onlyWriteToPrinter(command))
-        tellUser(this, tr("提示"), doneText);
-    else
-        tellUser(this, tr("错误"), tr("打印机被占用请稍候再试!"));
+        on = false;
+    fingerprints.switchRelease(on);
 }
 
 void Finger::on_addFinger_clicked()
 {
     const QString name = ui->addName->text();
     if (name.isEmpty() || name.size() > kMaxNameLength) {
-        tellUser(this, tr("提示"), tr("请输入正确的名称！"));
+        tellUser(this, tr(kNotice), tr("请输入正确的名称！"));
         return;
     }
-    registerFinger(name);
-    registerName = kRegisterCommand;
-}
-
-void Finger::registerFinger(const QString& name)
-{
-    if (!checkStatus()) {
-        ui->information->setText(tr("打印机链接忙，请重试"));
+    const releaseadmin::Outcome outcome = fingerprints.registerFinger(name);
+    if (outcome.ending != Ending::Answered || outcome.code != FingerCode::Registered)
         return;
-    }
-    const QByteArray names = writeAndReadPrinter(refresh);
-    ui->information->setText(tr("注册请输入姓名"));
-    if (nameEntries(names).contains(name.toUtf8())) {
-        tellUser(this, tr("提示"), tr("名称%1已存在！").arg(name));
-        ui->addName->clear();
-        return;
-    }
-    registerName.append(name.toUtf8()).append(';');
-    const QByteArray reply = writeAndReadPrinter(registerName);
-
-    int liftFingerWaits = 0;
-    for (int passes = 0; passes < kRegisterPasses;) {
-        ui->information->setText(tr("请放手指"));
-        repaint();
-        const QByteArray status = writeAndReadPrinter(check);
-        const Pass next = reply.startsWith(kAccepted) ? onRegistrationStatus(name, status) : onRegistrationReply(reply);
-        if (next == Pass::End)
-            return;
-        if (next == Pass::Used)
-            ++passes;
-        else if (++liftFingerWaits == kMaxLiftFingerWaits)
-            return;
-    }
-}
-
-// One pass of an accepted registration, by the printer's status.
-Finger::Pass Finger::onRegistrationStatus(const QString& name, const QByteArray& status)
-{
-    ui->information->setText(tr(releaseadmin::build::kRegistrationAccepted));
+    refreshList(fingerprints.names());
     repaint();
-    if (status.startsWith(kAccepted)) {
-        ui->information->setText(tr("请放手指！"));
-        pause(1s);
-        pause(1s);
-        return Pass::Used;
-    }
-    if (status.startsWith(kReady)) {
-        ui->information->setText(tr("请稍候……"));
-        pause(1s);
-        repaint();
-        pause(1s);
-        return Pass::Used;
-    }
-    if (status.startsWith(kLiftFinger)) {
-        ui->information->setText(tr("请离开手指！"));
-        pause(1s);
-        pause(1s);
-        return Pass::Free;
-    }
-    if (status.startsWith(kRegistered)) {
-        const QString done = tr("%1 的指纹添加成功！").arg(name);
-        tellUser(this, tr("提示"), done);
-        ui->information->setText(done);
-        refreshList(writeAndReadPrinter(refresh));
-        repaint();
-    } else if (status.startsWith(kPoorImage)) {
-        ui->information->setText(tr("图像质量不好，请调整！"));
-        tellUser(this, tr("提示"), tr("图像质量不好，请重新注册！"));
-    } else if (status.startsWith(kFingerExists)) {
-        tellUser(this, tr("提示"), tr("该指纹已存在!"));
-        ui->information->setText(tr("该指纹已存在！"));
-    } else if (status.startsWith(kStoreFull)) {
-        tellUser(this, tr("提示"), tr("打印机中指纹数达到上限！"));
-        ui->information->setText(tr("指纹数量达到上限！"));
-    } else if (status.startsWith(kTimedOut)) {
-        ui->information->setText(tr("指纹操作超时！"));
-    } else if (status.startsWith(kCancelled)) {
-        ui->information->setText(tr("取消指纹操作！"));
-    } else if (!showOperationOutcome(ui->information, status)) {
-        tellUser(this, tr("提示"), tr("添加指纹失败！"));
-    }
-    return Pass::End;
-}
-
-// One pass of a registration that the printer did not accept, by its reply.
-Finger::Pass Finger::onRegistrationReply(const QByteArray& reply)
-{
-    if (reply.startsWith(kModuleError)) {
-        ui->information->setText(tr("指纹模块通讯错误！"));
-        pause(1s);
-        return Pass::Used;
-    }
-    if (showOperationOutcome(ui->information, reply))
-        return Pass::End;
-    if (reply.startsWith(kStoreFull)) {
-        ui->information->setText(tr("打印机中指纹数达到上限！"));
-        tellUser(this, tr("提示"), tr("打印机中指纹数达到上限！"));
-    } else {
-        ui->information->setText(tr("添加指纹指令错误，请重试"));
-    }
-    return Pass::End;
 }
 
 void Finger::on_ensureFinger_clicked()
 {
-    ui->information->setText(tr("请放手指！"));
-    if (!checkStatus()) {
-        tellUser(this, tr("提示"), tr("打印机忙，请稍候重试"));
-        return;
-    }
-    identifyFinger();
-}
-
-void Finger::identifyFinger()
-{
-    ui->information->setText(tr("请放手指"));
-    input = writeAndReadPrinter(identify);
-    repaint();
-
-    for (int passes = 0; passes < kIdentifyPasses;) {
-        const QByteArray status = writeAndReadPrinter(check);
-        if (!input.startsWith(kAccepted)) {
-            if (input.startsWith(kModuleError)) {
-                ui->information->setText(tr("指纹模块通讯异常！"));
-                pause(1s);
-            } else if (!showOperationOutcome(ui->information, input)) {
-                ui->information->setText(tr("验证指令错误！"));
-            }
-            return;
-        }
-
-        if (status.startsWith(kIdentified)) {
-            const QByteArray who = status.chopped(1).mid(kNameListHeader);
-            // A zero byte in the name ends the whole text there, the success words with it.
-            const qsizetype nameEnd = who.indexOf('\0');
-            const QString done = nameEnd >= 0 ? releaseadmin::build::decode(who.left(nameEnd))
-                                              : tr("%1指纹验证成功 !").arg(releaseadmin::build::decode(who));
-            tellUser(this, tr("提示"), done);
-            ui->information->setText(done);
-            return;
-        }
-        if (status.startsWith(kAccepted)) {
-            ui->information->setText(tr("请放手指!"));
-            ++passes;
-            pause(2s);
-        } else if (status.startsWith(kReady)) {
-            ui->information->setText(tr("请稍候……"));
-            repaint();
-            pause(1s);
-            ++passes;
-        } else if (status.startsWith(kUnknownFinger)) {
-            tellUser(this, tr("提示"), tr("该指纹尚未注册"));
-            ui->information->setText(tr("该指纹尚未注册"));
-            return;
-        } else if (status.startsWith(kPoorImage)) {
-            tellUser(this, tr("提示"), tr("图像质量不好"));
-            ui->information->setText(tr("指纹识别错误"));
-            return;
-        } else if (status.startsWith(kModuleError)) {
-            tellUser(this, tr("提示"), tr("指纹模块通信异常"));
-            ui->information->setText(tr("指纹模块通信异常!"));
-            return;
-        } else if (status.startsWith(kStoreEmpty)) {
-            ui->information->setText(tr("无存储指纹!"));
-            return;
-        } else if (status.startsWith(kTimedOut)) {
-            ui->information->setText(tr("指纹操作超时!"));
-            return;
-        } else {
-            // An unknown status, an empty answer or a channel failure: wait and count the pass.
-            pause(1s);
-            ++passes;
-        }
-    }
+    fingerprints.identifyFinger();
 }
 
 void Finger::on_delFinger_clicked()
@@ -520,108 +333,86 @@ void Finger::on_delFinger_clicked()
     const QString name = ui->listName_2->currentText();
     if (!askUser(this, tr("删除指纹确认"), releaseadmin::build::deleteOneQuestion(name)))
         return;
-    deleteOneFinger(name);
-    delSingleFinger = kDeleteOneCommand;
-}
-
-void Finger::deleteOneFinger(const QString& name)
-{
-    if (!checkStatus()) {
-        tellUser(this, tr("提示"), tr("打印机忙，请稍候重试"));
+    const releaseadmin::Outcome outcome = fingerprints.deleteOneFinger(name);
+    if (outcome.ending != Ending::Answered || outcome.code != FingerCode::DeletedOne)
         return;
-    }
-    delSingleFinger.append((name + QLatin1Char(';')).toUtf8());
-    input = writeAndReadPrinter(delSingleFinger);
-
-    for (int passes = 0; passes < kDeletePasses; ++passes) {
-        const QByteArray status = writeAndReadPrinter(check);
-        if (input.startsWith(kDeleteAccepted)) {
-            ui->information2->setText(tr("请稍候……"));
-            repaint();
-            if (status.startsWith(kDeletedOne)) {
-                tellUser(this, tr("提示"), tr("删除%1成功!!!").arg(name));
-                ui->information2->setText(tr("删除完成！"));
-                refreshList(writeAndReadPrinter(refresh));
-                repaint();
-                return;
-            }
-            if (status.startsWith(kStoreEmpty)) {
-                ui->information2->setText(tr("指纹存储为空！"));
-                return;
-            }
-            if (status.startsWith(kModuleError)) {
-                ui->information2->setText(tr("指纹模块通讯错误！"));
-                return;
-            }
-            if (status.startsWith(kNothingSelected)) {
-                tellUser(this, tr("错误"), tr("指纹列表空或者未选中指纹！"));
-                ui->information2->setText(tr("删除失败，列表为空！"));
-                return;
-            }
-            if (showOperationOutcome(ui->information2, status))
-                return;
-            if (status.startsWith(kReady))
-                ui->information2->setText(tr("请稍候……"));
-        } else if (input.startsWith(kModuleError)) {
-            ui->information2->setText(tr("指纹模块通讯错误！"));
-        } else if (!showOperationOutcome(ui->information2, input)) {
-            ui->information2->setText(tr("删除失败，请重试！"));
-            repaint();
-        }
-        pause(1s);
-    }
+    refreshList(fingerprints.names());
+    repaint();
 }
 
 void Finger::on_delAllFingers_clicked()
 {
     if (!askUser(this, tr("删除指纹确认"), tr("您是否要删除全部的指纹？")))
         return;
-    if (!checkStatus()) {
-        tellUser(this, tr("提示"), tr("打印机忙，请稍候重试！"));
-        return;
-    }
-    deleteAllFingers();
+    fingerprints.deleteAllFingers();
 }
 
-void Finger::deleteAllFingers()
+void Finger::repaintNow()
 {
-    input = writeAndReadPrinter(delAllFinger);
-    for (int passes = 0; passes < kDeletePasses; ++passes) {
-        const QByteArray status = writeAndReadPrinter(check);
-        if (input.startsWith(kDeleteAccepted)) {
-            ui->information2->setText(tr("请稍候……"));
-            repaint();
-            if (status.startsWith(kDeletedAll)) {
-                tellUser(this, tr("提示"), tr("删除成功"));
-                ui->listName->clear();
-                ui->listName_2->clear();
-                ui->information2->setText(tr("全部删除完成！"));
-                return;
-            }
-            if (status.startsWith(kModuleError)) {
-                ui->information2->setText(tr("指纹模块通讯错误！"));
-                return;
-            }
-            if (status.startsWith(kStoreEmpty)) {
-                ui->information2->setText(tr("无存储指纹！"));
-                return;
-            }
-            if (showOperationOutcome(ui->information2, status))
-                return;
-            if (status.startsWith(kReady)) {
-                ui->information2->setText(tr("请稍候……"));
-                pause(1s);
-                ++passes;  // a ready printer costs two passes
-            }
-        } else if (input.startsWith(kModuleError)) {
-            ui->information2->setText(tr("指纹模块通讯错误！"));
-            return;
-        } else if (input.startsWith(kStoreEmpty)) {
-            ui->information2->setText(tr("无存储指纹！"));
-            return;
-        } else if (!showOperationOutcome(ui->information2, input)) {
-            tellUser(this, tr("提示"), tr("删除失败请重试！"));
-        }
-        pause(1s);
+    repaint();
+}
+
+void Finger::showStep(const Step& step)
+{
+    if (showSpecialStep(step))
+        return;
+    const Row* row = rowOf(step);
+    if (row == nullptr)
+        return;
+    QLabel* line = step.operation == Operation::DeleteOne || step.operation == Operation::DeleteAll
+                       ? ui->information2
+                       : ui->information;
+    if (row->box != nullptr && row->order == Order::BoxFirst)
+        tellUser(this, tr(row->title), tr(row->box));
+    if (row->line != nullptr)
+        line->setText(tr(row->line));
+    if (row->box != nullptr && row->order == Order::LineFirst)
+        tellUser(this, tr(row->title), tr(row->box));
+}
+
+// The steps that show more than fixed texts: names in the texts, lists and buttons changed.
+bool Finger::showSpecialStep(const Step& step)
+{
+    const FingerCode code = fingerCode(step.answer);
+    if (step.operation == Operation::Refresh && step.moment == Moment::ListCame) {
+        ui->information->setText(tr("刷新成功！"));
+        ui->addName->clear();
+    } else if (step.operation == Operation::Register && step.moment == Moment::NameTaken) {
+        tellUser(this, tr(kNotice), tr("名称%1已存在！").arg(step.name));
+        ui->addName->clear();
+    } else if (step.operation == Operation::Register && step.moment == Moment::Accepted) {
+        ui->information->setText(tr(releaseadmin::build::kRegistrationAccepted));
+    } else if (step.operation == Operation::Register && step.moment == Moment::Status &&
+               code == FingerCode::Registered) {
+        const QString done = tr("%1 的指纹添加成功！").arg(step.name);
+        tellUser(this, tr(kNotice), done);
+        ui->information->setText(done);
+    } else if (step.operation == Operation::Identify && step.moment == Moment::Status &&
+               code == FingerCode::Identified) {
+        const QByteArray who = releaseadmin::identifiedName(step.answer);
+        // A zero byte in the name ends the whole text there, the success words with it.
+        const qsizetype nameEnd = who.indexOf('\0');
+        const QString done = nameEnd >= 0 ? releaseadmin::build::decode(who.left(nameEnd))
+                                          : tr("%1指纹验证成功 !").arg(releaseadmin::build::decode(who));
+        tellUser(this, tr(kNotice), done);
+        ui->information->setText(done);
+    } else if (step.operation == Operation::DeleteOne && step.moment == Moment::Status &&
+               code == FingerCode::DeletedOne) {
+        tellUser(this, tr(kNotice), tr("删除%1成功!!!").arg(step.name));
+        ui->information2->setText(tr("删除完成！"));
+    } else if (step.operation == Operation::DeleteAll && step.moment == Moment::Status &&
+               code == FingerCode::DeletedAll) {
+        tellUser(this, tr(kNotice), tr("删除成功"));
+        ui->listName->clear();
+        ui->listName_2->clear();
+        ui->information2->setText(tr("全部删除完成！"));
+    } else if (step.operation == Operation::Switch && step.moment == Moment::CommandSent) {
+        ui->identifySwitch->setEnabled(false);  // until a radio button is chosen again
+    } else if (step.operation == Operation::Switch && step.moment == Moment::Sent) {
+        tellUser(this, tr(kNotice), step.on ? tr("打印机指纹识别功能已打开!")
+                                        : tr("打印机指纹识别功能已关闭!"));
+    } else {
+        return false;
     }
+    return true;
 }

@@ -1,5 +1,6 @@
 // The fingerprint manager: administrator login, the name lists, the four fingerprint
-// operations and the release switch, on the printer's device channel.
+// operations and the release switch, on the printer's device channel. The window holds the
+// texts; the operations themselves run in `Fingerprints` (fingerprints.h).
 #pragma once
 
 #include <QByteArray>
@@ -7,10 +8,11 @@
 
 #include "device_channel.h"
 #include "ediepwd.h"
+#include "fingerprints.h"
 
 class Ui_Finger;
 
-class Finger : public QDialog, public devchannel::DeviceChannel {
+class Finger : public QDialog, public devchannel::DeviceChannel, private releaseadmin::FingerprintView {
     Q_OBJECT
 
 public:
@@ -21,9 +23,7 @@ public:
     void refreshList(QByteArray answer);
 
 protected:
-#ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
     void closeEvent(QCloseEvent* event) override;
-#endif
     void changeEvent(QEvent* event) override;
 
 private slots:
@@ -42,31 +42,22 @@ private slots:
     void on_exit_clicked();
 
 private:
-#ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
+    // The transport's part (finger_usb.cpp or finger_device_file.cpp, chosen by the build):
+    // open the printer, false when it was not found; give it back; reconnect.
     bool openPrinter(const QString& notFoundText);
     void releasePrinter();
-#endif
-    void enableManagement();
-    // What a pass of a fingerprint operation leaves: the end, a pass used up, or a free pass.
-    enum class Pass { End, Used, Free };
+    void reconnect();
 
-    void registerFinger(const QString& name);
-    Pass onRegistrationStatus(const QString& name, const QByteArray& status);
-    Pass onRegistrationReply(const QByteArray& reply);
-    void identifyFinger();
-    void deleteOneFinger(const QString& name);
-    void deleteAllFingers();
-    void switchRelease(const QByteArray& command, const QString& doneText);
+    void enableManagement();
+
+    // FingerprintView: the texts of each step of the fingerprint operations.
+    void showStep(const releaseadmin::Step& step) override;
+    bool showSpecialStep(const releaseadmin::Step& step);
+    void repaintNow() override;
 
     Ui_Finger* ui;
     QByteArray fingerName;
     ediepwd pass;
-    QByteArray check;
-    QByteArray refresh;
-    QByteArray identify;
-    QByteArray delSingleFinger;
-    QByteArray delAllFinger;
-    QByteArray registerName;
-    QByteArray input;
+    releaseadmin::Fingerprints fingerprints{*this, *this};
     bool checkAdmin = false;
 };

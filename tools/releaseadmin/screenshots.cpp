@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
     releaseadmin::passwordFileLocation() = {scratch.path(), scratch.filePath(QStringLiteral(".ppds")), 0600};
     devchannel::seams().sleep = [](std::chrono::milliseconds) {};
     devchannel::seams().messageBox = [](QWidget*, devchannel::BoxKind, const QString&, const QString&) {
-        return QMessageBox::Ok;
+        return devchannel::BoxButton::Ok;
     };
 
     Finger finger;

@@ -77,7 +77,6 @@ struct VirtualPrinter {
     }
 };
 
-#ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
 class VirtualUsbPort final : public devchannel::UsbPort {
 public:
     explicit VirtualUsbPort(VirtualPrinter& vp) : vp_(vp) {}
@@ -114,7 +113,6 @@ public:
 private:
     VirtualPrinter& vp_;
 };
-#endif
 
 class VirtualDeviceFile final : public QIODevice {
 public:
@@ -169,13 +167,11 @@ public:
             boxes.push_back({kind, title, text});
             return boxAnswer;
         };
-#ifndef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
         scoped_->makeUsbPort = [&vp](bool) { return std::make_unique<VirtualUsbPort>(vp); };
-#endif
         scoped_->makeDeviceFile = [&vp](const QString& path) { return std::make_unique<VirtualDeviceFile>(vp, path); };
     }
     std::vector<Box> boxes;
-    QMessageBox::StandardButton boxAnswer = QMessageBox::Ok;
+    devchannel::BoxButton boxAnswer = devchannel::BoxButton::Ok;
 
 private:
     devchannel::ScopedSeams scoped_;
