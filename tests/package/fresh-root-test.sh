@@ -76,13 +76,31 @@ fail() { echo "FAIL: $*"; failed=1; }
 step "the maintainer scripts again (as on a reinstall): nothing may change"
 ls -lR "$root/opt/velqor" "$root/usr/lib/qiro" >"$root/tmp/layout1"
 cp "$root/etc/apparmor.d/local/usr.sbin.cupsd" "$root/tmp/local1"
-inroot /var/lib/dpkg/info/velqor-tb7350dn-driver.postinst configure 1.0.0
-inroot /var/lib/dpkg/info/velqor-tb7350dn-utils.postinst configure 1.0.0
+inroot DPKG_MAINTSCRIPT_PACKAGE=velqor-tb7350dn-driver /var/lib/dpkg/info/velqor-tb7350dn-driver.postinst configure 1.0.0
+inroot DPKG_MAINTSCRIPT_PACKAGE=velqor-tb7350dn-utils /var/lib/dpkg/info/velqor-tb7350dn-utils.postinst configure 1.0.0
 ls -lR "$root/opt/velqor" "$root/usr/lib/qiro" >"$root/tmp/layout2"
 diff "$root/tmp/layout1" "$root/tmp/layout2" || fail "running postinst again changed the layout"
 diff "$root/tmp/local1" "$root/etc/apparmor.d/local/usr.sbin.cupsd" || fail "running postinst again changed local/usr.sbin.cupsd"
 [ "$(grep -cxF 'include if exists <abstractions/velqor-tb7350dn-cupsd>' "$root/etc/apparmor.d/local/usr.sbin.cupsd")" = 1 ] \
   || fail "local/usr.sbin.cupsd does not include our rules exactly once"
+
+step "the printer application: its service installed but not enabled; it serves from its state folder"
+unit=velqor-tb7350dn-printer-app.service
+state=/var/lib/velqor-tb7350dn-printer-app
+[ -f "$root/lib/systemd/system/$unit" ] || fail "$unit is not installed"
+# deb-systemd-helper answers only as dpkg runs it; it reads the links that enabling makes.
+if inroot DPKG_MAINTSCRIPT_PACKAGE=velqor-tb7350dn-driver deb-systemd-helper is-enabled "$unit" || [ -n "$(find "$root/etc/systemd" -name "$unit")" ]; then
+  fail "$unit is enabled after the install"
+fi
+[ ! -e "$root$state" ] || fail "$state exists before the service ever ran"
+# What systemd does for the unit (StateDirectory=, then ExecStart=), without systemd in the root.
+install -d -m 0755 "$root$state"
+unshare --net sh -c "ip link set lo up
+  chroot '$root' /opt/velqor/tb7350dn/bin/net/tb7350dn-printer-app 8631 socket://127.0.0.1:9100 $state & app=\$!
+  for i in \$(seq 50); do chroot '$root' bash -c 'exec 3<>/dev/tcp/127.0.0.1/8631' 2>/dev/null && break; sleep 0.2; done
+  chroot '$root' bash -c 'exec 3<>/dev/tcp/127.0.0.1/8631' 2>/dev/null; up=\$?
+  kill -TERM \$app; wait \$app; exit \$up" || fail "the installed printer application did not serve IPP"
+[ -n "$(ls -A "$root$state")" ] || fail "the printer application left nothing in $state"
 
 step "cupsd in the root, queue TB7350DN_NET, the test page"
 install -m 0755 "$vprinterd" "$root/usr/local/bin/vprinterd"
@@ -93,7 +111,11 @@ rm -f "$root/usr/local/bin/vprinterd"
 step "apt-get purge, then the purge scripts once more (they must cope with a purged system)"
 for pkg in driver utils; do cp "$root/var/lib/dpkg/info/velqor-tb7350dn-$pkg.postrm" "$root/tmp/$pkg.postrm"; done
 apt_get purge velqor-tb7350dn-utils velqor-tb7350dn-driver
-for pkg in driver utils; do inroot sh "/tmp/$pkg.postrm" purge || fail "$pkg postrm purge failed when run again"; done
+for pkg in driver utils; do inroot DPKG_MAINTSCRIPT_PACKAGE="velqor-tb7350dn-$pkg" sh "/tmp/$pkg.postrm" purge || fail "$pkg postrm purge failed when run again"; done
+[ ! -e "$root$state" ] || fail "the purge left $state"
+[ ! -e "$root/lib/systemd/system/$unit" ] || fail "the purge left $unit"
+[ -z "$(find "$root/etc/systemd" "$root/var/lib/systemd" -name "*velqor*" 2>/dev/null)" ] \
+  || fail "the purge left systemd state of $unit"
 snapshot >"$before.after"
 if ! diff "$before" "$before.after" >"$before.diff"; then
   fail "the purge left the root different from before the install:"
