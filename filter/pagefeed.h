@@ -2,7 +2,7 @@
 // operations of each concern; one source file per concern:
 //   settings.cpp   entry arguments, options, PPD, job settings
 //   status.cpp     printer status vocabulary (response codes -> CUPS status lines, levels)
-//   messages/      status and debug lines on standard error, written in bursts
+//   messages.h     status and debug lines on standard error, written in bursts (printchain/)
 //   exchange.cpp   TKL framing, the printer link and the back-channel exchange
 //   handshake.cpp  lock, job start, status poll, cancel, job end, unlock
 //   page.cpp       page header, plane transfer, end of plane / page
@@ -23,6 +23,7 @@
 
 #include "jobformat.h"
 #include "messages.h"
+#include "printchain/paths.h"
 
 #ifndef VELQOR_NET_BUILD
 #define VELQOR_NET_BUILD 0
@@ -33,15 +34,12 @@ inline constexpr bool kNetBuild = VELQOR_NET_BUILD != 0;
 // ---- Names and places ---------------------------------------------------------------------
 
 inline constexpr const char* kCommandPrefix = kNetBuild ? "NET." : "";
-inline constexpr const char* kSpoolDir = kNetBuild ? "/opt/velqor/tb7350dn/bin/tmp/printfiles_n/"
-                                                   : "/opt/velqor/tb7350dn/bin/tmp/printfiles/";
-inline constexpr const char* kConverterMarker = kNetBuild ? "/opt/velqor/tb7350dn/bin/tmp/printfiles_n/pagepack"
-                                                          : "/opt/velqor/tb7350dn/bin/tmp/printfiles/pagepack";
-inline constexpr const char* kPrintLogPath = kNetBuild ? "/opt/velqor/tb7350dn/bin/net/tb7350dn_print_log"
-                                                       : "/opt/velqor/tb7350dn/bin/usb/tb7350d_print_log";
-inline constexpr const char* kBlackPlaneName = "outredelsejbg";
-inline constexpr const char* kRedPlaneName = "outredjbg";
-inline constexpr const char* kPlaneSuffix = ".jbg";
+inline constexpr const char* kSpoolDir = printchain::paths::queue(kNetBuild).spoolDir;
+inline constexpr const char* kConverterMarker = printchain::paths::queue(kNetBuild).converterMarker;
+inline constexpr const char* kPrintLogPath = printchain::paths::queue(kNetBuild).printLog;
+using printchain::paths::kBlackPlaneName;
+using printchain::paths::kPlaneSuffix;
+using printchain::paths::kRedPlaneName;
 
 // ---- Timing and sizes ---------------------------------------------------------------------
 
