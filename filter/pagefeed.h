@@ -95,8 +95,11 @@ ppd_size_t* markedPageSize(ppd_file_t* file);
 
 // ---- status.cpp ---------------------------------------------------------------------------
 
+// The level of a response code, on which the command logic branches.
+enum class StatusLevel : int { Other = 0, Printing = 2, Ready = 3, Error = 5, JobDeleted = 6, MemoryFull = 7 };
+
 void Response_status(unsigned code);
-int Response_status_lever(unsigned code);
+StatusLevel Response_status_lever(unsigned code);
 void ClearStatus();
 int splitCmds(const char* text);
 // The response code of an answer: its first blank-delimited token, cut to 4 characters, read
@@ -188,14 +191,20 @@ inline constexpr int kPollSilenceLimit = 3;
 inline constexpr unsigned kFingerRefusalSleep = 3 * kOneSecond;
 inline constexpr unsigned kLockRetrySleep = 2 * kOneSecond;
 
+// The outcome of each exchange of the handshake. The values are those the debug lines show.
+enum class LockResult : int { Granted = 0, Other = 1, NotLocked = 2, FingerRefused = 3, NoAnswer = 6 };
+enum class PollResult : int { Other = 0, Printing = 2, Ready = 3, Error = 5, NoAnswer = 6, MemoryFull = 7, JobDeleted = 8 };
+enum class CancelResult : int { Cancelled = 0, NotCancelled = 1 };
+enum class UnlockResult : int { Other = 0, NoAnswer = 2, Unlocked = 3, JobDeleted = 4, Error = 5 };
+
 void StartOfJob();
-int LockPrinter();
+LockResult LockPrinter();
 int CheckLockPrinter();
-int Status();
+PollResult Status();
 void CheckStatus();
-int CancelJobOK();
+CancelResult CancelJobOK();
 void EndOfJob();
-int UnlockPrinter();
+UnlockResult UnlockPrinter();
 int CheckUnlockPrinter(int cancelAfterUnlock);
 
 // ---- page.cpp -----------------------------------------------------------------------------
@@ -206,9 +215,11 @@ void StartPageHeader(const char* copies, const char* paperName);
 // Sends one plane file in packages. Returns 0 complete, -1 the file cannot be opened, -2 any
 // other failure (message written).
 int sendPlane(const char* path, Plane plane);
-int EndOfPlane();
+// The outcome of the end-of-plane and end-of-page exchanges.
+enum class EndResult : int { Accepted = 0, JobDeleted = 6, NoAnswer = 7 };
+EndResult EndOfPlane();
 void CheckEndofPlane();
-int EndOfPage();
+EndResult EndOfPage();
 void CheckEndOfPage();
 
 // ---- cancel.cpp ---------------------------------------------------------------------------
