@@ -101,11 +101,8 @@ PollResult Status() {
     debugLog(kNetBuild ? "send->Net.Status?" : "Status?");
     char answer[kAnswerSize + 1];
     unsigned code = 0;
-    if (!exchange(kStatusExchange, answer, &code)) {
-        Flag_communication = 1;
+    if (!pollExchange(kStatusExchange, answer, &code))
         return PollResult::NoAnswer;
-    }
-    Flag_communication = 0;
     switch (Response_status_lever(code)) {
     case StatusLevel::Error:
         return PollResult::Error;

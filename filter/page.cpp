@@ -65,11 +65,8 @@ constexpr PlaneTexts kRedTexts = {
 EndResult endExchange(const ExchangeParams& params, const char* logHead) {
     char answer[kAnswerSize + 1];
     unsigned code = 0;
-    if (!exchange(params, answer, &code)) {
-        Flag_communication = 1;
+    if (!pollExchange(params, answer, &code))
         return EndResult::NoAnswer;
-    }
-    Flag_communication = 0;
     debugLog("%s_TKL_Response_strs=%u;", logHead, code);
     return Response_status_lever(code) == StatusLevel::JobDeleted ? EndResult::JobDeleted : EndResult::Accepted;
 }

@@ -175,6 +175,8 @@ inline constexpr int kEndOfPlaneFillerLength = kNetBuild ? 7 : 6;
 // `answer` (kAnswerSize + 1 bytes, zero-filled) and its code in *code, or 0 when no answer came
 // after all resends. An answer on the read after the last filler still counts as an answer.
 int exchange(const ExchangeParams& params, char* answer, unsigned* code);
+// The exchange of a poll, whose answer or silence also sets Flag_communication.
+bool pollExchange(const ExchangeParams& params, char* answer, unsigned* code);
 
 extern const ExchangeParams kLockExchange;
 extern const ExchangeParams kStatusExchange;
