@@ -4,6 +4,7 @@
 #include "jobformat.h"
 #include "printchain/halftone.h"
 #include "printchain/jbig_plane_writer.h"
+#include "printchain/paths.h"
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
@@ -24,7 +25,6 @@ namespace pagepack {
 namespace {
 
 constexpr const char* kTag = "DEBUG:[VELQOR-TB7350D][pagepack]";
-constexpr const char* kMarkerName = "pagepack";
 
 // Planes are drawn at these resolutions; 1200x600 jobs use the 600x600 geometry.
 constexpr unsigned kChoiceDpi[4] = {600, 600, 300, 200};
@@ -135,9 +135,14 @@ class Job {
 public:
     Job(std::string spoolDir, std::string copies) : spoolDir_(std::move(spoolDir)), copies_(std::move(copies)) {}
 
-    std::string blackPath(int page) const { return spoolDir_ + "outredelsejbg" + std::to_string(page) + ".jbg"; }
-    std::string redPath(int page) const { return spoolDir_ + "outredjbg" + std::to_string(page) + ".jbg"; }
-    std::string markerPath() const { return spoolDir_ + kMarkerName; }
+    std::string blackPath(int page) const { return planePath(printchain::paths::kBlackPlaneName, page); }
+    std::string redPath(int page) const { return planePath(printchain::paths::kRedPlaneName, page); }
+    std::string markerPath() const { return spoolDir_ + printchain::paths::kConverterMarkerName; }
+
+    std::string planePath(const char* name, int page) const
+    {
+        return spoolDir_ + name + std::to_string(page) + printchain::paths::kPlaneSuffix;
+    }
 
     bool createMarker()
     {

@@ -273,3 +273,9 @@ int exchange(const ExchangeParams& params, char* answer, unsigned* code) {
     Response_status(*code);
     return 1;
 }
+
+bool pollExchange(const ExchangeParams& params, char* answer, unsigned* code) {
+    const bool answered = exchange(params, answer, code) != 0;
+    Flag_communication = answered ? 0 : 1;
+    return answered;
+}

@@ -12,11 +12,6 @@ constexpr unsigned kCodeNotLocked = 1002;
 constexpr unsigned kCodeLiftFinger = 6244;
 constexpr unsigned kCodeConnectionFailed = 8;
 
-constexpr int kLockOk = 0;
-constexpr int kLockNoAnswer = 6;
-constexpr int kLockOther = 1;
-constexpr int kLockNotLockedUsb = 2;
-
 bool isFingerRefusal(unsigned code) {
     return code == 6018 || code == 6021 || code == 6033 || code == 6035 || code == 6245;
 }
@@ -40,7 +35,7 @@ void StartOfJob() {
     sendCommand("AutoContinue=0;", "AutoContinue=0;");
 }
 
-int LockPrinter() {
+LockResult LockPrinter() {
     if (kNetBuild) {
         debugLog("LockPrinter() Entry.");
         debugLog("send->NET.LockPrinter?");
@@ -50,38 +45,38 @@ int LockPrinter() {
     char answer[kAnswerSize + 1];
     unsigned code = 0;
     if (!exchange(kLockExchange, answer, &code))
-        return kLockNoAnswer;
+        return LockResult::NoAnswer;
     debugLog("TKL_Response_strs(LockPrinter?)=%u", code);
     if (kNetBuild)
         debugLog("TKL_Response_Num=%u ", code);
     if (code == kCodeLocked || code == kCodeLiftFinger)
-        return kLockOk;
+        return LockResult::Granted;
     if (isFingerRefusal(code))
-        return static_cast<int>(code);
+        return LockResult::FingerRefused;
     if (code == kCodeNotLocked) {
         if (kNetBuild) {
             debugLog("1002 == TKL_Response_Num,mIncCheckStatus=%d", 0);
-            return kLockOk;
+            return LockResult::Granted;
         }
         CheckStatus();
-        return kLockNotLockedUsb;
+        return LockResult::NotLocked;
     }
-    return kLockOther;
+    return LockResult::Other;
 }
 
 int CheckLockPrinter() {
     int refusals = 0;
     int silences = 0;
     for (;;) {
-        const int result = LockPrinter();
+        const LockResult result = LockPrinter();
         netSleepTime();
-        if (result == kLockOk) {
+        if (result == LockResult::Granted) {
             debugLog("LockPrinter OK!");
             ClearStatus();
             Flag_Lock = 1;
             return 0;
         }
-        if (isFingerRefusal(static_cast<unsigned>(result))) {
+        if (result == LockResult::FingerRefused) {
             linkPause(kFingerRefusalSleep);
             if (refusals > kLockRefusalLimit) {
                 debugLog("mInc>=5,break;");
@@ -89,7 +84,7 @@ int CheckLockPrinter() {
             }
             debugLog("mInc++;");
             ++refusals;
-        } else if (result == kLockNoAnswer) {
+        } else if (result == LockResult::NoAnswer) {
             if (++silences > kLockSilenceLimit) {
                 Response_status(kCodeConnectionFailed);
                 Flag_communication = 1;
@@ -102,68 +97,66 @@ int CheckLockPrinter() {
     }
 }
 
-int Status() {
+PollResult Status() {
     debugLog(kNetBuild ? "send->Net.Status?" : "Status?");
     char answer[kAnswerSize + 1];
     unsigned code = 0;
-    if (!exchange(kStatusExchange, answer, &code)) {
-        Flag_communication = 1;
-        return 6;
-    }
-    Flag_communication = 0;
+    if (!pollExchange(kStatusExchange, answer, &code))
+        return PollResult::NoAnswer;
     switch (Response_status_lever(code)) {
-    case 5:
-        return 5;
-    case 2:
-        return 2;
-    case 3:
-        return 3;
-    case 6:
-        return 8;
-    case 7:
-        return 7;
-    default:
-        return 0;
+    case StatusLevel::Error:
+        return PollResult::Error;
+    case StatusLevel::Printing:
+        return PollResult::Printing;
+    case StatusLevel::Ready:
+        return PollResult::Ready;
+    case StatusLevel::JobDeleted:
+        return PollResult::JobDeleted;
+    case StatusLevel::MemoryFull:
+        return PollResult::MemoryFull;
+    case StatusLevel::Other:
+        break;
     }
+    return PollResult::Other;
 }
 
 void CheckStatus() {
     int silences = 0;
     for (;;) {
-        const int a = Status();
+        const PollResult a = Status();
         netSleepTime();
         switch (a) {
-        case 0:
+        case PollResult::Other:
             debugLog("CheckStatus,a=0,break;");
             ClearStatus();
             return;
-        case 2:
+        case PollResult::Printing:
             Flag_Lock = 1;
             ClearStatus();
             return;
-        case 3:
+        case PollResult::Ready:
             ClearStatus();
             return;
-        case 8:
+        case PollResult::JobDeleted:
             debugLog("CheckStatus,a=8,break,return the 0004 job canceled;");
-            if (CancelJobOK() == 0) {
+            if (CancelJobOK() == CancelResult::Cancelled) {
                 debugLog("OKFlag=%d;", 0);
                 Flag_CancelJob = 1;
                 ClearStatus();
                 return;
             }
             break;
-        case 6:
+        case PollResult::NoAnswer:
             if (++silences <= kPollSilenceLimit) {
                 debugLog("send Status? can not receive data and send 3 [_] times:%d;", silences);
                 break;
             }
             debugLog("CheckStatus,a=6,break can not communicate;");
             {
-                const int ok = CancelJobOK();
+                const CancelResult result = CancelJobOK();
                 netSleepTime();
                 debugLog("CheckStatus--CancelJobOK;");
-                if (ok == 0) {
+                if (result == CancelResult::Cancelled) {
                     debugLog("OKFlag=%d;", 0);
                     Flag_CancelJob = 1;
                     ClearStatus();
@@ -171,14 +164,14 @@ void CheckStatus() {
                 }
             }
             break;
-        case 7:
+        case PollResult::MemoryFull:
             silences = 0;
             debugLog("CheckStatus,a=7;");
             Flag_OOM = 1;
             linkPause(kOneSecond);
-            debugLog("Flag_OOM=%d;a=%d;", Flag_OOM, a);
+            debugLog("Flag_OOM=%d;a=%d;", Flag_OOM, static_cast<int>(a));
             break;
-        default:
+        case PollResult::Error:
             silences = 0;
             debugLog("CheckStatus,a=5,error,sleep 1s;");
             linkPause(kOneSecond);
@@ -187,7 +180,7 @@ void CheckStatus() {
     }
 }
 
-int CancelJobOK() {
+CancelResult CancelJobOK() {
     debugLog("CALL CancelJobOK()");
     debugLog("sendCmd:CancelJob?");
     char answer[kAnswerSize + 1];
@@ -196,13 +189,13 @@ int CancelJobOK() {
         Flag_CancelJob = 1;
         Flag_communication = 1;
         Response_status(kCodeJobDeleted);
-        return 0;
+        return CancelResult::Cancelled;
     }
     if (code == kCodeJobDeleted) {
         Flag_CancelJob = 1;
-        return 0;
+        return CancelResult::Cancelled;
     }
-    return 1;
+    return CancelResult::NotCancelled;
 }
 
 void EndOfJob() {
@@ -210,66 +203,66 @@ void EndOfJob() {
     debugLog("EndOfJob;status=%d;", status);
 }
 
-int UnlockPrinter() {
+UnlockResult UnlockPrinter() {
     char answer[kAnswerSize + 1];
     unsigned code = 0;
     if (!exchange(kUnlockExchange, answer, &code)) {
         Flag_communication = 1;
-        return 2;
+        return UnlockResult::NoAnswer;
     }
-    const int level = Response_status_lever(code);
+    const StatusLevel level = Response_status_lever(code);
     debugLog("Unlock_TKL_Response_Num=%u", code);
-    if (level == 5)
-        return 5;
-    if (level == 3)
-        return 3;
-    if (level == 6)
-        return 4;
-    return 0;
+    if (level == StatusLevel::Error)
+        return UnlockResult::Error;
+    if (level == StatusLevel::Ready)
+        return UnlockResult::Unlocked;
+    if (level == StatusLevel::JobDeleted)
+        return UnlockResult::JobDeleted;
+    return UnlockResult::Other;
 }
 
 int CheckUnlockPrinter(int cancelAfterUnlock) {
     int silences = 0;
     for (;;) {
-        const int a = UnlockPrinter();
+        const UnlockResult a = UnlockPrinter();
         if (kNetBuild)
             linkPause(kOneSecond);
-        debugLog("Unlock?,a=%d;", a);
+        debugLog("Unlock?,a=%d;", static_cast<int>(a));
         switch (a) {
-        case 3:
-            debugLog("Unlocked!,a=%d;", a);
+        case UnlockResult::Unlocked:
+            debugLog("Unlocked!,a=%d;", static_cast<int>(a));
             ClearStatus();
             if (cancelAfterUnlock != 0)
                 CancelJobOK();
             return 1;
-        case 2:
+        case UnlockResult::NoAnswer:
             if (++silences <= kPollSilenceLimit) {
                 debugLog("send UnlockPrinter can not receive data and send 3 [_] times:%d;", silences);
                 break;
             }
-            debugLog("Unlock?,cancelJob,a=%d;", a);
-            if (CancelJobOK() == 0) {
+            debugLog("Unlock?,cancelJob,a=%d;", static_cast<int>(a));
+            if (CancelJobOK() == CancelResult::Cancelled) {
                 debugLog("job cancelled, Flag=0  can not communicate to printer;");
                 Flag_CancelJob = 1;
                 return 1;
             }
             break;
-        case 4:
-            debugLog("Unlock?,cancelJob,a=%d;", a);
-            if (CancelJobOK() == 0) {
+        case UnlockResult::JobDeleted:
+            debugLog("Unlock?,cancelJob,a=%d;", static_cast<int>(a));
+            if (CancelJobOK() == CancelResult::Cancelled) {
                 debugLog("job cancelled, Flag=0 receiv;");
                 Flag_CancelJob = 1;
                 return 1;
             }
             break;
-        case 5:
+        case UnlockResult::Error:
             silences = 0;
             linkPause(kOneSecond);
             if (Flag_CancelJob != 0)
                 return 0;
             break;
-        default:
-            debugLog("not Unlocked,a=%d;", a);
+        case UnlockResult::Other:
+            debugLog("not Unlocked,a=%d;", static_cast<int>(a));
             debugLog("break CheckStatus(unlock?);");
             linkPause(kOneSecond);
             if (Flag_CancelJob == 1)

@@ -16,11 +16,6 @@ constexpr const char* kMediaB5 = "MediaSize=na_b5_182x257mm;";
 constexpr const char* kMedia16K = "MediaSize=na_c16k_195x270mm;";
 constexpr const char* kCustom16KName = "Custom.595.28x841.89";
 
-constexpr int kResultAccepted = 0;
-constexpr int kResultDeleted = 6;
-constexpr int kResultNoAnswer = 7;
-constexpr int kLevelDeleted = 6;
-
 const char* mediaSizeCommand(const char* paperName) {
     if (std::strcmp(paperName, "A4") == 0)
         return kMediaA4;
@@ -67,23 +62,20 @@ constexpr PlaneTexts kRedTexts = {
     "(Red)RasterObject.RedData#%ld=", "(Red)write !=RedJbigData_Read, error", "(Red)Send Red JBIG Data,Package %d"};
 
 // Ends a plane or a page: the exchange and its classification.
-int endExchange(const ExchangeParams& params, const char* logHead) {
+EndResult endExchange(const ExchangeParams& params, const char* logHead) {
     char answer[kAnswerSize + 1];
     unsigned code = 0;
-    if (!exchange(params, answer, &code)) {
-        Flag_communication = 1;
-        return kResultNoAnswer;
-    }
-    Flag_communication = 0;
+    if (!pollExchange(params, answer, &code))
+        return EndResult::NoAnswer;
     debugLog("%s_TKL_Response_strs=%u;", logHead, code);
-    return Response_status_lever(code) == kLevelDeleted ? kResultDeleted : kResultAccepted;
+    return Response_status_lever(code) == StatusLevel::JobDeleted ? EndResult::JobDeleted : EndResult::Accepted;
 }
 
 void confirmDeletion(const char* head) {
     debugLog("%s--CancelJob for received CancelJob;", head);
-    const int ok = CancelJobOK();
+    const CancelResult result = CancelJobOK();
     debugLog("%s--CancelJobOK;", head);
-    if (ok == 0) {
+    if (result == CancelResult::Cancelled) {
         debugLog("OKFlag=%d;", 0);
         Flag_CancelJob = 1;
     }
@@ -175,33 +167,33 @@ int sendPlane(const char* path, Plane plane) {
     return 0;
 }
 
-int EndOfPlane() {
+EndResult EndOfPlane() {
     debugLog("EndofPlane;");
     return endExchange(kEndOfPlaneExchange, "Event=EndofPlane;");
 }
 
 void CheckEndofPlane() {
     debugLog("CheckEndofPlane() entry.");
-    const int result = EndOfPlane();
+    const EndResult result = EndOfPlane();
     if (kNetBuild)
         linkPause(sleep_time);
-    if (result == kResultNoAnswer)
+    if (result == EndResult::NoAnswer)
         debugLog("send EndofPlane can not receive data and send 3 [_] times:%d;", 1);
-    else if (result == kResultDeleted)
+    else if (result == EndResult::JobDeleted)
         confirmDeletion("EndofPlane");
 }
 
-int EndOfPage() {
+EndResult EndOfPage() {
     sendCommand("NumberOfDots=1740;", "NumberOfDots=1740;");
     debugLog("EndOfPage;");
     return endExchange(kEndOfPageExchange, "EndOfPage?");
 }
 
 void CheckEndOfPage() {
-    const int result = EndOfPage();
-    if (result == kResultNoAnswer)
+    const EndResult result = EndOfPage();
+    if (result == EndResult::NoAnswer)
         debugLog("send EndOfPage can not receive data and send 3 [_] times:%d;", 1);
-    else if (result == kResultDeleted)
+    else if (result == EndResult::JobDeleted)
         confirmDeletion("EndOfPage");
     if (kNetBuild)
         linkPause(sleep_time);

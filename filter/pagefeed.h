@@ -2,7 +2,7 @@
 // operations of each concern; one source file per concern:
 //   settings.cpp   entry arguments, options, PPD, job settings
 //   status.cpp     printer status vocabulary (response codes -> CUPS status lines, levels)
-//   messages/      status and debug lines on standard error, written in bursts
+//   messages.h     status and debug lines on standard error, written in bursts (printchain/)
 //   exchange.cpp   TKL framing, the printer link and the back-channel exchange
 //   handshake.cpp  lock, job start, status poll, cancel, job end, unlock
 //   page.cpp       page header, plane transfer, end of plane / page
@@ -23,6 +23,7 @@
 
 #include "jobformat.h"
 #include "messages.h"
+#include "printchain/paths.h"
 
 #ifndef VELQOR_NET_BUILD
 #define VELQOR_NET_BUILD 0
@@ -33,15 +34,12 @@ inline constexpr bool kNetBuild = VELQOR_NET_BUILD != 0;
 // ---- Names and places ---------------------------------------------------------------------
 
 inline constexpr const char* kCommandPrefix = kNetBuild ? "NET." : "";
-inline constexpr const char* kSpoolDir = kNetBuild ? "/opt/velqor/tb7350dn/bin/tmp/printfiles_n/"
-                                                   : "/opt/velqor/tb7350dn/bin/tmp/printfiles/";
-inline constexpr const char* kConverterMarker = kNetBuild ? "/opt/velqor/tb7350dn/bin/tmp/printfiles_n/pagepack"
-                                                          : "/opt/velqor/tb7350dn/bin/tmp/printfiles/pagepack";
-inline constexpr const char* kPrintLogPath = kNetBuild ? "/opt/velqor/tb7350dn/bin/net/tb7350dn_print_log"
-                                                       : "/opt/velqor/tb7350dn/bin/usb/tb7350d_print_log";
-inline constexpr const char* kBlackPlaneName = "outredelsejbg";
-inline constexpr const char* kRedPlaneName = "outredjbg";
-inline constexpr const char* kPlaneSuffix = ".jbg";
+inline constexpr const char* kSpoolDir = printchain::paths::queue(kNetBuild).spoolDir;
+inline constexpr const char* kConverterMarker = printchain::paths::queue(kNetBuild).converterMarker;
+inline constexpr const char* kPrintLogPath = printchain::paths::queue(kNetBuild).printLog;
+using printchain::paths::kBlackPlaneName;
+using printchain::paths::kPlaneSuffix;
+using printchain::paths::kRedPlaneName;
 
 // ---- Timing and sizes ---------------------------------------------------------------------
 
@@ -97,8 +95,11 @@ ppd_size_t* markedPageSize(ppd_file_t* file);
 
 // ---- status.cpp ---------------------------------------------------------------------------
 
+// The level of a response code, on which the command logic branches.
+enum class StatusLevel : int { Other = 0, Printing = 2, Ready = 3, Error = 5, JobDeleted = 6, MemoryFull = 7 };
+
 void Response_status(unsigned code);
-int Response_status_lever(unsigned code);
+StatusLevel Response_status_lever(unsigned code);
 void ClearStatus();
 int splitCmds(const char* text);
 // The response code of an answer: its first blank-delimited token, cut to 4 characters, read
@@ -174,6 +175,8 @@ inline constexpr int kEndOfPlaneFillerLength = kNetBuild ? 7 : 6;
 // `answer` (kAnswerSize + 1 bytes, zero-filled) and its code in *code, or 0 when no answer came
 // after all resends. An answer on the read after the last filler still counts as an answer.
 int exchange(const ExchangeParams& params, char* answer, unsigned* code);
+// The exchange of a poll, whose answer or silence also sets Flag_communication.
+bool pollExchange(const ExchangeParams& params, char* answer, unsigned* code);
 
 extern const ExchangeParams kLockExchange;
 extern const ExchangeParams kStatusExchange;
@@ -190,14 +193,20 @@ inline constexpr int kPollSilenceLimit = 3;
 inline constexpr unsigned kFingerRefusalSleep = 3 * kOneSecond;
 inline constexpr unsigned kLockRetrySleep = 2 * kOneSecond;
 
+// The outcome of each exchange of the handshake. The values are those the debug lines show.
+enum class LockResult : int { Granted = 0, Other = 1, NotLocked = 2, FingerRefused = 3, NoAnswer = 6 };
+enum class PollResult : int { Other = 0, Printing = 2, Ready = 3, Error = 5, NoAnswer = 6, MemoryFull = 7, JobDeleted = 8 };
+enum class CancelResult : int { Cancelled = 0, NotCancelled = 1 };
+enum class UnlockResult : int { Other = 0, NoAnswer = 2, Unlocked = 3, JobDeleted = 4, Error = 5 };
+
 void StartOfJob();
-int LockPrinter();
+LockResult LockPrinter();
 int CheckLockPrinter();
-int Status();
+PollResult Status();
 void CheckStatus();
-int CancelJobOK();
+CancelResult CancelJobOK();
 void EndOfJob();
-int UnlockPrinter();
+UnlockResult UnlockPrinter();
 int CheckUnlockPrinter(int cancelAfterUnlock);
 
 // ---- page.cpp -----------------------------------------------------------------------------
@@ -208,9 +217,11 @@ void StartPageHeader(const char* copies, const char* paperName);
 // Sends one plane file in packages. Returns 0 complete, -1 the file cannot be opened, -2 any
 // other failure (message written).
 int sendPlane(const char* path, Plane plane);
-int EndOfPlane();
+// The outcome of the end-of-plane and end-of-page exchanges.
+enum class EndResult : int { Accepted = 0, JobDeleted = 6, NoAnswer = 7 };
+EndResult EndOfPlane();
 void CheckEndofPlane();
-int EndOfPage();
+EndResult EndOfPage();
 void CheckEndOfPage();
 
 // ---- cancel.cpp ---------------------------------------------------------------------------

@@ -155,18 +155,18 @@ void Response_status(unsigned code) {
     statusLine("%s", kUnknownLine);
 }
 
-int Response_status_lever(unsigned code) {
+StatusLevel Response_status_lever(unsigned code) {
     if ((code >= 3000 && code <= 3037) || (code >= 3039 && code <= 4001) || code == 6002)
-        return 5;
+        return StatusLevel::Error;
     if (code == 2)
-        return 2;
+        return StatusLevel::Printing;
     if (code == 3)
-        return 3;
+        return StatusLevel::Ready;
     if (code == 4)
-        return 6;
+        return StatusLevel::JobDeleted;
     if (code == 3038)
-        return 7;
-    return 0;
+        return StatusLevel::MemoryFull;
+    return StatusLevel::Other;
 }
 
 void ClearStatus() {

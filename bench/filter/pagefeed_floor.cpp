@@ -14,6 +14,7 @@
 
 #include "handoff.h"
 #include "messages.h"
+#include "printchain/paths.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr std::size_t kAnswerSize = 512;
 constexpr int kDrainTimeout = 1;      // s
 constexpr int kLockTimeout = 5;       // s
 constexpr unsigned kFirstPageWait = 1000000;  // µs, as pagefeed's first look at the spool
-constexpr const char* kSpoolDir = "/opt/velqor/tb7350dn/bin/tmp/printfiles/";
 
 void drain(int timeout) {
     char data[kAnswerSize];
@@ -102,7 +102,8 @@ int main() {
             break;
         if (page > 1)
             header();
-        const std::string red = std::string(kSpoolDir) + "outredjbg" + std::to_string(page) + ".jbg";
+        const std::string red = std::string(printchain::paths::kUsbQueue.spoolDir) + printchain::paths::kRedPlaneName +
+                                std::to_string(page) + printchain::paths::kPlaneSuffix;
         sendPlane(black, "RasterObject.Data#");
         ask("Event=EndofPlane;");
         ask("Status?");

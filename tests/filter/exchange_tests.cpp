@@ -23,6 +23,10 @@ Texts withFillers(const std::string& command, int fillers, int length = 7) {
     return t;
 }
 
+// An exchange's outcome as the number its debug lines show.
+template <auto exchangeOnce>
+int asInt() { return static_cast<int>(exchangeOnce()); }
+
 // The pauses of the filter, without the network build's sleep_time pacing.
 std::vector<unsigned> sleeps(const std::vector<unsigned>& pauses) {
     std::vector<unsigned> out;
@@ -44,12 +48,12 @@ TEST_F(Exchange, SilenceSendsFillersUpToEachLimit) {
         int noAnswer;
     };
     const std::vector<Case> cases = {
-        {"lock", LockPrinter, "LockPrinter?", 4, 7, 6},
-        {"status", Status, "Status?", 3, 7, 6},
-        {"cancel", CancelJobOK, "CancelJob?", 4, 7, 0},
-        {"unlock", UnlockPrinter, "UnlockPrinter?", 3, 7, 2},
-        {"end of plane", EndOfPlane, "Event=EndofPlane;", 3, kNetBuild ? 7 : 6, 7},
-        {"end of page", EndOfPage, "Event=EndOfPage;", 3, 7, 7},
+        {"lock", asInt<LockPrinter>, "LockPrinter?", 4, 7, 6},
+        {"status", asInt<Status>, "Status?", 3, 7, 6},
+        {"cancel", asInt<CancelJobOK>, "CancelJob?", 4, 7, 0},
+        {"unlock", asInt<UnlockPrinter>, "UnlockPrinter?", 3, 7, 2},
+        {"end of plane", asInt<EndOfPlane>, "Event=EndofPlane;", 3, kNetBuild ? 7 : 6, 7},
+        {"end of page", asInt<EndOfPage>, "Event=EndOfPage;", 3, 7, 7},
     };
     for (const Case& c : cases) {
         link->printer.clearRecord();
@@ -82,7 +86,7 @@ TEST_F(Exchange, TimeOutsPerExchange) {
 TEST_F(Exchange, AnswerAfterTheLastFillerIsClassified) {
     // Three fillers at 1 s each: the answer lands on the fourth and last read.
     link->printer.script("Status?").after(Millis{3500}, "3004");
-    EXPECT_EQ(Status(), 5);
+    EXPECT_EQ(Status(), PollResult::Error);
     EXPECT_EQ(Flag_communication, 0);
     EXPECT_EQ(link->commands(), withFillers("Status?", 3));
     EXPECT_NE(messages().find("STATE: +cover-open"), std::string::npos);
@@ -90,10 +94,10 @@ TEST_F(Exchange, AnswerAfterTheLastFillerIsClassified) {
 
 TEST_F(Exchange, StaleLateAnswerIsDiscardedBeforeTheNextCommand) {
     link->printer.script("Status?").after(Millis{4500}, "0004");
-    EXPECT_EQ(Status(), 6);
+    EXPECT_EQ(Status(), PollResult::NoAnswer);
     link->clock.advance(Millis{1000});
     link->printer.script("Status?").answer("0003");
-    EXPECT_EQ(Status(), 3);
+    EXPECT_EQ(Status(), PollResult::Ready);
     EXPECT_NE(messages().find("discarded 4 stale answer bytes before the command: 0004"), std::string::npos);
     EXPECT_EQ(messages().find("STATE:+打印任务已删除"), std::string::npos);
 }
@@ -101,13 +105,13 @@ TEST_F(Exchange, StaleLateAnswerIsDiscardedBeforeTheNextCommand) {
 TEST_F(Exchange, OversizedUnterminatedOrBinaryAnswersAreReadSafely) {
     struct Case {
         std::string answer;
-        int result;
+        PollResult result;
     };
     const std::vector<Case> cases = {
-        {"3004" + std::string(600, 'x'), 5},    // more than one read's worth, no terminator
-        {std::string("\x01\x02\nERROR: x\0\xff", 13), 0},
-        {"      0003", 3},
-        {std::string(512, ' '), 0},
+        {"3004" + std::string(600, 'x'), PollResult::Error},  // more than one read's worth, no terminator
+        {std::string("\x01\x02\nERROR: x\0\xff", 13), PollResult::Other},
+        {"      0003", PollResult::Ready},
+        {std::string(512, ' '), PollResult::Other},
     };
     for (const Case& c : cases) {
         clearMessages();

@@ -68,7 +68,7 @@ TEST(StatusLevel, Boundaries) {
         {6003, 0}, {6244, 0},
     };
     for (const auto& [code, level] : cases)
-        EXPECT_EQ(Response_status_lever(code), level) << code;
+        EXPECT_EQ(static_cast<int>(Response_status_lever(code)), level) << code;
 }
 
 TEST_F(StatusVocabulary, ClearRemovesEveryKeywordTheReportCanSet) {

@@ -11,13 +11,15 @@
 
 #include <sys/types.h>
 
+#include "printchain/paths.h"
+
 namespace releaseadmin::build {
 
 #ifdef VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY
 inline constexpr bool kDeviceFileBuild = true;
 inline constexpr const char* kProgramName = "releaseadmin-lp";
-inline const QString kPasswordDirectory = QStringLiteral("/usr/lib/qiro/.ad");
-inline const QString kPasswordPath = QStringLiteral("/usr/lib/qiro/.ad/.ppds");
+inline const QString kPasswordDirectory = QString::fromUtf8(printchain::paths::kDeviceFilePasswordDir);
+inline const QString kPasswordPath = QString::fromUtf8(printchain::paths::kDeviceFilePasswordFile);
 inline constexpr mode_t kPasswordFileMode = 0600;
 inline constexpr const char* kPrinterNotReady = QT_TRANSLATE_NOOP("Finger", "打印机链接异常！");
 inline constexpr const char* kRegistrationAccepted = QT_TRANSLATE_NOOP("Finger", "请稍候……");
@@ -33,8 +35,8 @@ inline QString decode(const QByteArray& bytes)
 #else
 inline constexpr bool kDeviceFileBuild = false;
 inline constexpr const char* kProgramName = "releaseadmin";
-inline const QString kPasswordDirectory = QStringLiteral("/opt/velqor/tb7350dn/bin/usb/.ad");
-inline const QString kPasswordPath = QStringLiteral("/opt/velqor/tb7350dn/bin/usb/.ad/.ppds_d");
+inline const QString kPasswordDirectory = QString::fromUtf8(printchain::paths::kPasswordDir);
+inline const QString kPasswordPath = QString::fromUtf8(printchain::paths::kPasswordFile);
 // Never writable by others: anyone could set the administrator password.
 inline constexpr mode_t kPasswordFileMode = 0660;
 inline constexpr const char* kPrinterNotReady = QT_TRANSLATE_NOOP("Finger", "打印机USB连接异常！");

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "printchain/paths.h"
 #include "ui_watermark.h"
 
 namespace {
@@ -137,14 +138,19 @@ WaterMarkFiles waterMarkFiles(const QString &directory, const QString &suffix)
     };
 }
 
+WaterMarkFiles queueFiles(const printchain::paths::Queue &queue)
+{
+    return waterMarkFiles(QString::fromUtf8(queue.watermarkDir), QString::fromUtf8(queue.watermarkSuffix));
+}
+
 WaterMarkFiles usbQueueFiles()
 {
-    return waterMarkFiles(QStringLiteral(VELQOR_BIN "/usb/"), QStringLiteral("_d.bmp"));
+    return queueFiles(printchain::paths::kUsbQueue);
 }
 
 WaterMarkFiles netQueueFiles()
 {
-    return waterMarkFiles(QStringLiteral(VELQOR_BIN "/net/"), QStringLiteral("_dn.bmp"));
+    return queueFiles(printchain::paths::kNetQueue);
 }
 
 waterMark::waterMark(const WaterMarkFiles &buildFiles, QWidget *parent)

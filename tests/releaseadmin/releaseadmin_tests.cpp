@@ -1009,4 +1009,4 @@ void ReleaseadminTest::realQuestionCancelAndOk()
 }
 
 QTEST_MAIN(ReleaseadminTest)
-#include "tst_releaseadmin.moc"
+#include "releaseadmin_tests.moc"

@@ -62,4 +62,4 @@ void DeviceFileChannelTest::ownStatusLines()
 }
 
 QTEST_MAIN(DeviceFileChannelTest)
-#include "tst_channel_lp.moc"
+#include "channel_lp_tests.moc"

@@ -76,4 +76,4 @@ private slots:
 };
 
 QTEST_MAIN(ReleaseadminLanguageTest)
-#include "tst_releaseadmin_language.moc"
+#include "releaseadmin_language_tests.moc"

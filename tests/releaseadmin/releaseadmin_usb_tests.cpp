@@ -64,4 +64,4 @@ private slots:
 };
 
 QTEST_MAIN(ReleaseadminUsbTest)
-#include "tst_releaseadmin_usb.moc"
+#include "releaseadmin_usb_tests.moc"

@@ -152,4 +152,4 @@ void DesktopUserTest::netipsetCreatesTheQueue()
 #endif
 
 QTEST_MAIN(DesktopUserTest)
-#include "tst_desktop_user.moc"
+#include "desktop_user_tests.moc"

@@ -367,4 +367,4 @@ void ChannelTest::convertHexChar()
 }
 
 QTEST_MAIN(ChannelTest)
-#include "tst_channel.moc"
+#include "channel_tests.moc"

@@ -277,4 +277,4 @@ void WaterMarkRenderTest::paletteTemplateGetsTheText()
 }
 
 QTEST_MAIN(WaterMarkRenderTest)
-#include "tst_watermark_render.moc"
+#include "watermark_render_tests.moc"

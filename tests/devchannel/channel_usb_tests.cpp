@@ -147,4 +147,4 @@ private slots:
 };
 
 QTEST_MAIN(UsbChannelTest)
-#include "tst_channel_usb.moc"
+#include "channel_usb_tests.moc"

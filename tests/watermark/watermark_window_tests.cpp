@@ -363,4 +363,4 @@ void WaterMarkWindowTest::buildFileNames()
 }
 
 QTEST_MAIN(WaterMarkWindowTest)
-#include "tst_watermark_window.moc"
+#include "watermark_window_tests.moc"

@@ -49,4 +49,4 @@ private slots:
 };
 
 QTEST_MAIN(WatermarkLanguageTest)
-#include "tst_watermark_language.moc"
+#include "watermark_language_tests.moc"
