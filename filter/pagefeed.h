@@ -128,6 +128,8 @@ extern PrinterLink* printerLink;
 // and these checks then run the cancellation from the main flow.
 extern volatile sig_atomic_t terminationRequested;
 void checkTermination();
+// A link's pause: other signals only interrupt the sleep, SIGTERM ends it.
+void sleepUnlessTerminated(unsigned microseconds);
 
 // Link operations with the termination check.
 std::size_t linkWrite(const void* data, std::size_t length);

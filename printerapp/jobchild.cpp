@@ -10,9 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "handoff.h"
@@ -49,12 +47,7 @@ public:
             return 0;
         return static_cast<long>(papplDeviceRead(device_, data, length));
     }
-    void pause(unsigned microseconds) override {
-        timespec left{static_cast<time_t>(microseconds / kOneSecond),
-                      static_cast<long>(microseconds % kOneSecond) * 1000L};
-        while (nanosleep(&left, &left) != 0 && errno == EINTR && !terminationRequested) {
-        }
-    }
+    void pause(unsigned microseconds) override { sleepUnlessTerminated(microseconds); }
 
 private:
     pappl_device_t* device_;
