@@ -169,8 +169,23 @@ void cancel_job(int sig) {
 int selectfile(const struct dirent* entry) { return std::strstr(entry->d_name, kPlaneSuffix) ? 1 : 0; }
 
 void setField(char* field, std::size_t width, const char* text) {
-    std::strncpy(field, text ? text : "", width - 1);
-    field[width - 1] = '\0';
+    // strncpy's result, zero-filled, without its warning for the cut that is meant here.
+    const char* from = text ? text : "";
+    const std::size_t n = strnlen(from, width - 1);
+    std::memcpy(field, from, n);
+    std::memset(field + n, 0, width - n);
+}
+
+void startPrintLog(const char* printer, const char* job, const char* user, const char* file, const char* copies) {
+    pPrintLog = static_cast<PrintLog*>(std::calloc(1, sizeof(PrintLog)));
+    setField(pPrintLog->cPrintName, sizeof pPrintLog->cPrintName, printer);
+    setField(pPrintLog->cJobID, sizeof pPrintLog->cJobID, job);
+    setField(pPrintLog->cUserName, sizeof pPrintLog->cUserName, user);
+    setField(pPrintLog->cFileName, sizeof pPrintLog->cFileName, file);
+    setField(pPrintLog->cCopies, sizeof pPrintLog->cCopies, copies);
+    setField(pPrintLog->cPaperSize, sizeof pPrintLog->cPaperSize, size->name);
+    setField(pPrintLog->cResolution, sizeof pPrintLog->cResolution, resolution);
+    debugLog("(char *)malloc(%d)", static_cast<int>(sizeof(PrintLog)));
 }
 
 void writeNormalRecord() {

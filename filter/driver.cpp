@@ -1,9 +1,8 @@
-// The job driver: lock, job start, hand-off, first-page wait, page loop, end of job, unlock,
-// print log.
+// The job driver: lock, job start, hand-off, first-page wait, the converter's pages for the page
+// loop, end of job, unlock, print log. The end of the job is shared with the printer application.
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <initializer_list>
 #include <cstring>
 #include <string>
 
@@ -19,8 +18,6 @@ constexpr unsigned kHandoffRetryPause = 100000;  // µs after a failed hand-off 
 constexpr unsigned kFirstPagePollPause = sleep_time;  // µs between polls while page 1 is not there
 constexpr int kCodeReady = 0;
 constexpr int kSigterm = 15;
-
-enum class LoopExit { EndOfJob, Unlock };
 
 const char* shown(const char* text) { return text ? text : "(null)"; }
 
@@ -41,16 +38,6 @@ const char* receiveHandoff(int kind) {
     return text;
 }
 
-void banner(const char* text) {
-    debugLog("++++++++++++++++++++++++++++++++++++++++");
-    debugLog("%s", text);
-    debugLog("++++++++++++++++++++++++++++++++++++++++");
-}
-
-std::string planePath(const char* name, std::uint32_t page) {
-    return std::string(kSpoolDir) + name + std::to_string(page) + kPlaneSuffix;
-}
-
 bool fileExists(const std::string& path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0;
@@ -63,18 +50,6 @@ int countPageFiles() {
         std::free(names[i]);
     std::free(names);
     return n;
-}
-
-void fillPrintLog(char* argv[]) {
-    pPrintLog = static_cast<PrintLog*>(std::calloc(1, sizeof(PrintLog)));
-    setField(pPrintLog->cPrintName, sizeof pPrintLog->cPrintName, argv[0]);
-    setField(pPrintLog->cJobID, sizeof pPrintLog->cJobID, argv[1]);
-    setField(pPrintLog->cUserName, sizeof pPrintLog->cUserName, argv[2]);
-    setField(pPrintLog->cFileName, sizeof pPrintLog->cFileName, argv[3]);
-    setField(pPrintLog->cCopies, sizeof pPrintLog->cCopies, argv[4]);
-    setField(pPrintLog->cPaperSize, sizeof pPrintLog->cPaperSize, size->name);
-    setField(pPrintLog->cResolution, sizeof pPrintLog->cResolution, resolution);
-    debugLog("(char *)malloc(%d)", static_cast<int>(sizeof(PrintLog)));
 }
 
 void attachHandoff() {
@@ -155,86 +130,15 @@ bool waitForAnnouncement(const std::string& black) {
     }
 }
 
-void removePageFiles(const std::string& black, const std::string& red) {
-    for (const std::string* path : {&black, &red}) {
-        std::remove(path->c_str());
-        debugLog("remove(%s);", path->c_str());
-    }
-}
-
-LoopExit runPageLoop() {
-    bool repeating = false;
-    for (PageInc = 1;; ++PageInc) {
-        // A page repeated after a memory-full report needs its header again, page 1 included.
-        if (PageInc > 1 || repeating)
-            StartPageHeader(Copies, size->name);
-        const std::string black = planePath(kBlackPlaneName, PageInc);
-        const std::string red = planePath(kRedPlaneName, PageInc);
-        banner("start send page data;");
-        debugLog("fnin=%s;", black.c_str());
-        debugLog("(red)fRednin=%s;", red.c_str());
-
-        // The converter announces each page once: a repeated page is sent from its files at once.
-        if (!repeating && !waitForAnnouncement(black))
-            return LoopExit::EndOfJob;
-        repeating = false;
-
-        const int blackResult = sendPlane(black.c_str(), Plane::Black);
-        if (blackResult == -1)
-            debugLog("(black)can not open file %s, goto loopendPage;", black.c_str());
-        if (blackResult != 0)
-            return LoopExit::EndOfJob;
-        CheckEndofPlane();
-        if (Flag_CancelJob == 1)
-            return LoopExit::Unlock;
-        CheckStatus();
-        if (Flag_CancelJob == 1)
-            return LoopExit::Unlock;
-        ++printPage;
-        if (sendPlane(red.c_str(), Plane::Red) != 0)
-            return LoopExit::EndOfJob;
-
-        CheckEndOfPage();
-        if (kNetBuild)
-            linkPause(kOneSecond);
-        if (Flag_CancelJob == 0)
-            CheckStatus();
-        if (kNetBuild)
-            linkPause(kOneSecond);
-
-        if (Flag_CancelJob == 1) {
-            Flag_CancelJob = 0;
-            debugLog("canceljob flag=%d;", Flag_CancelJob);
-            statusLine("STATE: +正在删除临时文件");
-            removePageFiles(black, red);
-            statusLine("STATE: -正在删除临时文件");
-            debugLog("Job Cancelled,JBIG files have been removed;");
-            CheckStatus();
-            debugLog("JobCancelled!");
-            return LoopExit::EndOfJob;
-        }
-        if (Flag_OOM == 1) {
-            debugLog("Flag-OOM=1;");
-            Flag_OOM = 0;
-            --PageInc;
-            debugLog("Flag_OOM=%d,PageInc=%u", Flag_OOM, PageInc);
-            repeating = true;
-        } else {
-            removePageFiles(black, red);
-        }
-        debugLog("PageInc=%u;", PageInc);
-    }
-}
-
 void loopEndOfPage() {
     debugLog(" in LoopEndOfPage start remove msgid");
     removeHandoff();
-    banner("GOTO: LoopEndOfPage;");
+    debugBanner("GOTO: LoopEndOfPage;");
     EndOfJob();
 }
 
 void loopUnlockPrinter(int lockResult) {
-    banner("GOTO: LoopUnlockPrinter;");
+    debugBanner("GOTO: LoopUnlockPrinter;");
     CheckUnlockPrinter(lockResult);
     cupsFreeOptions(num_options, options);
     num_options = 0;
@@ -252,11 +156,36 @@ std::int32_t logPageCount() {
     return static_cast<std::int32_t>((PageInc - 1u) / copies);
 }
 
+// The converter's pages: in the spool folder, each announced on the hand-off channel.
+class AnnouncedPages : public PageSource {
+public:
+    std::string folder() const override { return kSpoolDir; }
+    bool next(const PagePlanes& page) override { return waitForAnnouncement(page.black); }
+};
+
 }  // namespace
+
+void debugBanner(const char* text) {
+    debugLog("++++++++++++++++++++++++++++++++++++++++");
+    debugLog("%s", text);
+    debugLog("++++++++++++++++++++++++++++++++++++++++");
+}
+
+void finishJob(int lockResult, std::int32_t pageCount) {
+    loopUnlockPrinter(lockResult);
+    pPrintLog->cPageNum = pageCount;
+    dumpPrintLog();
+    if (Flag_CancelJob == 1) {
+        statusLine("This Job has been canceled;");
+        cancel_job(Flag_communication == 1 ? kSigterm : 0);
+    }
+    writeNormalRecord();
+    Response_status(kCodeReady);
+}
 
 void runJob(int argc, char* argv[]) {
     (void)argc;
-    fillPrintLog(argv);
+    startPrintLog(argv[0], argv[1], argv[2], argv[3], argv[4]);
     checkTermination();
 
     const int lockResult = CheckLockPrinter();
@@ -265,7 +194,8 @@ void runJob(int argc, char* argv[]) {
         attachHandoff();
         receiveCopies();
         StartPageHeader(Copies, size->name);
-        const LoopExit exit = waitForFirstPageFiles() ? runPageLoop() : LoopExit::EndOfJob;
+        AnnouncedPages pages;
+        const LoopExit exit = waitForFirstPageFiles() ? runPageLoop(pages) : LoopExit::EndOfJob;
         if (exit == LoopExit::EndOfJob)
             loopEndOfPage();
     } else {
@@ -273,16 +203,7 @@ void runJob(int argc, char* argv[]) {
         // the next job.
         removeUnattachedHandoff();
     }
-    loopUnlockPrinter(lockResult);
-
-    pPrintLog->cPageNum = logPageCount();
-    dumpPrintLog();
-    if (Flag_CancelJob == 1) {
-        statusLine("This Job has been canceled;");
-        cancel_job(Flag_communication == 1 ? kSigterm : 0);
-    }
-    writeNormalRecord();
-    Response_status(kCodeReady);
-    banner("        Program End!");
+    finishJob(lockResult, logPageCount());
+    debugBanner("        Program End!");
     std::exit(0);
 }

@@ -63,13 +63,7 @@ public:
                 return n;
         }
     }
-    void pause(unsigned microseconds) override {
-        timespec left{static_cast<time_t>(microseconds / kOneSecond),
-                      static_cast<long>(microseconds % kOneSecond) * 1000L};
-        // Other signals only interrupt the sleep; SIGTERM ends it for the cancellation.
-        while (nanosleep(&left, &left) != 0 && errno == EINTR && !terminationRequested) {
-        }
-    }
+    void pause(unsigned microseconds) override { sleepUnlessTerminated(microseconds); }
 
 private:
     std::string pending_;
@@ -96,6 +90,14 @@ void discardStaleAnswers(const char* debugHead) {
 }
 
 }  // namespace
+
+void sleepUnlessTerminated(unsigned microseconds) {
+    timespec left{static_cast<time_t>(microseconds / kOneSecond),
+                  static_cast<long>(microseconds % kOneSecond) * 1000L};
+    // Other signals only interrupt the sleep; SIGTERM ends it for the cancellation.
+    while (nanosleep(&left, &left) != 0 && errno == EINTR && !terminationRequested) {
+    }
+}
 
 PrinterLink& cupsPrinterLink() {
     static CupsLink link;

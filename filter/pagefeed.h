@@ -7,7 +7,8 @@
 //   handshake.cpp  lock, job start, status poll, cancel, job end, unlock
 //   page.cpp       page header, plane transfer, end of plane / page
 //   cancel.cpp     signals, cancellation, print log, spool scan filter
-//   driver.cpp     the job driver and page loop
+//   pageloop.cpp   the page loop, also the printer application's
+//   driver.cpp     the job driver
 // The USB build and the network build ("NET." prefix and pauses) come from the same sources,
 // chosen by VELQOR_NET_BUILD.
 #pragma once
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "jobformat.h"
 #include "messages.h"
@@ -127,6 +129,8 @@ extern PrinterLink* printerLink;
 // and these checks then run the cancellation from the main flow.
 extern volatile sig_atomic_t terminationRequested;
 void checkTermination();
+// A link's pause: other signals only interrupt the sleep, SIGTERM ends it.
+void sleepUnlessTerminated(unsigned microseconds);
 
 // Link operations with the termination check.
 std::size_t linkWrite(const void* data, std::size_t length);
@@ -245,6 +249,8 @@ void installSignalHandlers();
 int selectfile(const struct dirent* entry);
 // Copies text into a record field, cut to the field's width less one.
 void setField(char* field, std::size_t width, const char* text);
+// The job's print-log record, with the paper and resolution of the job settings.
+void startPrintLog(const char* printer, const char* job, const char* user, const char* file, const char* copies);
 // Appends the normal record of the job to the print log.
 void writeNormalRecord();
 void dumpPrintLog();
@@ -255,7 +261,35 @@ void removeUnattachedHandoff();
 // Records that the main flow is inside a hand-off wait, so that SIGTERM can end it.
 extern volatile sig_atomic_t handoffWaiting;
 
+// ---- pageloop.cpp -------------------------------------------------------------------------
+
+// A page's two plane files.
+struct PagePlanes {
+    std::string black;
+    std::string red;
+};
+
+// Where the page loop's pages come from: the filter waits for the converter to announce them,
+// the printer application converts them itself.
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    // The folder of the plane files, ending with '/'.
+    virtual std::string folder() const = 0;
+    // Readies the plane files of page PageInc; false when the job has no more pages.
+    virtual bool next(const PagePlanes& page) = 0;
+};
+
+enum class LoopExit { EndOfJob, Unlock };  // what the job does next: end the job, or only unlock
+// The pages of a job, from page 1 (its header already sent) to the last.
+LoopExit runPageLoop(PageSource& pages);
+
 // ---- driver.cpp ---------------------------------------------------------------------------
 
+// A debug line between two rules of '+'.
+void debugBanner(const char* text);
+// After the job: unlock, the print log with pageCount pages, the cancellation's end (which
+// does not return) or the normal record and the ready status.
+void finishJob(int lockResult, std::int32_t pageCount);
 // Steps 9 to 21 of the job; ends the process.
 [[noreturn]] void runJob(int argc, char* argv[]);

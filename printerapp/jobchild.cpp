@@ -10,9 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "handoff.h"
@@ -24,7 +22,6 @@ namespace printerapp {
 
 namespace {
 
-constexpr int kSigterm = 15;
 constexpr int kCodeReady = 0;
 // The converter's three tone curves split IPP's darkness scale in thirds.
 constexpr int kLightBelow = 34;
@@ -50,12 +47,7 @@ public:
             return 0;
         return static_cast<long>(papplDeviceRead(device_, data, length));
     }
-    void pause(unsigned microseconds) override {
-        timespec left{static_cast<time_t>(microseconds / kOneSecond),
-                      static_cast<long>(microseconds % kOneSecond) * 1000L};
-        while (nanosleep(&left, &left) != 0 && errno == EINTR && !terminationRequested) {
-        }
-    }
+    void pause(unsigned microseconds) override { sleepUnlessTerminated(microseconds); }
 
 private:
     pappl_device_t* device_;
@@ -108,21 +100,25 @@ void setJobSettings(const JobOrder& order) {
     PrinterName = order.printerName.c_str();
     JobID = order.jobId.c_str();
 
-    pPrintLog = static_cast<PrintLog*>(std::calloc(1, sizeof(PrintLog)));
-    setField(pPrintLog->cPrintName, sizeof pPrintLog->cPrintName, PrinterName);
-    setField(pPrintLog->cJobID, sizeof pPrintLog->cJobID, JobID);
-    setField(pPrintLog->cUserName, sizeof pPrintLog->cUserName, order.userName.c_str());
-    setField(pPrintLog->cFileName, sizeof pPrintLog->cFileName, order.fileName.c_str());
-    setField(pPrintLog->cCopies, sizeof pPrintLog->cCopies, Copies);
-    setField(pPrintLog->cPaperSize, sizeof pPrintLog->cPaperSize, size->name);
-    setField(pPrintLog->cResolution, sizeof pPrintLog->cResolution, resolution);
+    startPrintLog(PrinterName, JobID, order.userName.c_str(), order.fileName.c_str(), Copies);
 }
 
-enum class LoopExit { EndOfJob, Unlock };
+// The filter's wait for the first page: two status polls a second apart.
+void pollBeforeFirstPage() {
+    for (int poll = 0; poll < 2; ++poll) {
+        CheckStatus();
+        if (kNetBuild)
+            linkPause(sleep_time);
+        if (Flag_CancelJob == 1 || poll == 1)
+            return;
+        linkPause(kOneSecond);
+    }
+}
 
-class PageSource {
+// The job's pages, converted from its raster stream into the job's own folder.
+class RasterPages : public PageSource {
 public:
-    PageSource(const JobOrder& order, int rasterFd) : order_(order), fd_(rasterFd) {
+    RasterPages(const JobOrder& order, int rasterFd) : order_(order), fd_(rasterFd) {
         raster_ = cupsRasterOpenIO(readRaster, &fd_, CUPS_RASTER_READ);
         settings_.paperName = order.paperName;
         settings_.resolutionChoice = order.resolutionChoice;
@@ -131,17 +127,27 @@ public:
                            : order.darkness > kDarkAbove  ? printchain::Darkness::Dark
                                                           : printchain::Darkness::Normal;
     }
-    ~PageSource() {
+    ~RasterPages() override {
         if (raster_)
             cupsRasterClose(raster_);
     }
 
-    std::string black() const { return order_.spoolDir + kBlackPlaneName + std::to_string(PageInc) + kPlaneSuffix; }
-    std::string red() const { return order_.spoolDir + kRedPlaneName + std::to_string(PageInc) + kPlaneSuffix; }
+    std::string folder() const override { return order_.spoolDir; }
 
-    // The next page as its two plane files; false when the job has no more pages or the page
-    // cannot be converted (after an "ERROR:" line).
-    bool next() {
+    // False also when the page cannot be converted (after an "ERROR:" line), and when the job
+    // is cancelled in the polls before the first page, which the filter makes while it waits
+    // for the converter's first page.
+    bool next(const PagePlanes& page) override {
+        if (!convert(page))
+            return false;
+        if (PageInc > 1)
+            return true;
+        pollBeforeFirstPage();
+        return Flag_CancelJob != 1;
+    }
+
+private:
+    bool convert(const PagePlanes& page) {
         cups_page_header2_t header;
         if (!raster_ || !cupsRasterReadHeader2(raster_, &header)) {
             checkTermination();
@@ -152,8 +158,8 @@ public:
             statusLine("ERROR: page %u: %s", PageInc, reason.c_str());
             return false;
         }
-        std::FILE* blackFile = std::fopen(black().c_str(), "wb");
-        std::FILE* redFile = blackFile ? std::fopen(red().c_str(), "wb") : nullptr;
+        std::FILE* blackFile = std::fopen(page.black.c_str(), "wb");
+        std::FILE* redFile = blackFile ? std::fopen(page.red.c_str(), "wb") : nullptr;
         if (!redFile) {
             statusLine("ERROR: cannot create the page files in %s: %s", order_.spoolDir.c_str(), std::strerror(errno));
             if (blackFile)
@@ -171,84 +177,11 @@ public:
         return false;
     }
 
-    void removeFiles() const {
-        std::remove(black().c_str());
-        std::remove(red().c_str());
-        debugLog("remove(%s);", black().c_str());
-    }
-
-private:
     const JobOrder& order_;
     int fd_;
     cups_raster_t* raster_ = nullptr;
     pagepack::JobSettings settings_;
 };
-
-// The filter's wait for the first page: two status polls a second apart.
-void pollBeforeFirstPage() {
-    for (int poll = 0; poll < 2; ++poll) {
-        CheckStatus();
-        if (kNetBuild)
-            linkPause(sleep_time);
-        if (Flag_CancelJob == 1 || poll == 1)
-            return;
-        linkPause(kOneSecond);
-    }
-}
-
-LoopExit sendPages(PageSource& pages) {
-    bool repeating = false;
-    for (PageInc = 1;; ++PageInc) {
-        if (PageInc > 1 || repeating)
-            StartPageHeader(Copies, size->name);
-        if (!repeating) {
-            if (!pages.next())
-                return LoopExit::EndOfJob;
-            if (PageInc == 1) {
-                pollBeforeFirstPage();
-                if (Flag_CancelJob == 1)
-                    return LoopExit::EndOfJob;
-            }
-        }
-        repeating = false;
-
-        if (sendPlane(pages.black().c_str(), Plane::Black) != 0)
-            return LoopExit::EndOfJob;
-        CheckEndofPlane();
-        if (Flag_CancelJob == 1)
-            return LoopExit::Unlock;
-        CheckStatus();
-        if (Flag_CancelJob == 1)
-            return LoopExit::Unlock;
-        ++printPage;
-        if (sendPlane(pages.red().c_str(), Plane::Red) != 0)
-            return LoopExit::EndOfJob;
-
-        CheckEndOfPage();
-        if (kNetBuild)
-            linkPause(kOneSecond);
-        if (Flag_CancelJob == 0)
-            CheckStatus();
-        if (kNetBuild)
-            linkPause(kOneSecond);
-
-        if (Flag_CancelJob == 1) {
-            Flag_CancelJob = 0;
-            statusLine("STATE: +正在删除临时文件");
-            pages.removeFiles();
-            statusLine("STATE: -正在删除临时文件");
-            CheckStatus();
-            return LoopExit::EndOfJob;
-        }
-        if (Flag_OOM == 1) {
-            Flag_OOM = 0;
-            --PageInc;
-            repeating = true;
-        } else {
-            pages.removeFiles();
-        }
-    }
-}
 
 void startProcess(const JobOrder& order, int statusFd, pappl_device_t* device) {
     connectMessages(statusFd);
@@ -268,27 +201,16 @@ void startProcess(const JobOrder& order, int statusFd, pappl_device_t* device) {
 void runJobProcess(const JobOrder& order, int rasterFd, int statusFd, pappl_device_t* device) {
     startProcess(order, statusFd, device);
     setJobSettings(order);
-    PageSource pages(order, rasterFd);
+    RasterPages pages(order, rasterFd);
 
     const int lockResult = CheckLockPrinter();
     if (lockResult == 0) {
         StartOfJob();
         StartPageHeader(Copies, size->name);
-        if (sendPages(pages) == LoopExit::EndOfJob)
+        if (runPageLoop(pages) == LoopExit::EndOfJob)
             EndOfJob();
     }
-    CheckUnlockPrinter(lockResult);
-    statusLine("STATE: -打印任务已删除");
-    ClearStatus();
-
-    pPrintLog->cPageNum = printPage;
-    dumpPrintLog();
-    if (Flag_CancelJob == 1) {
-        statusLine("This Job has been canceled;");
-        cancel_job(Flag_communication == 1 ? kSigterm : 0);
-    }
-    writeNormalRecord();
-    Response_status(kCodeReady);
+    finishJob(lockResult, printPage);
     releasePrivateChannel();
     std::fflush(messageOut);
     _exit(0);

@@ -1,4 +1,5 @@
-// Page header per paper and resolution, plane packages, and the resolution rule from the PPD.
+// Page header per paper and resolution, plane packages, the page loop over a page source, and
+// the resolution rule from the PPD.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -127,6 +128,77 @@ TEST(SpoolScan, SelectfileKeepsNamesHoldingJbg) {
         std::snprintf(entry.d_name, sizeof entry.d_name, "%s", name);
         EXPECT_EQ(selectfile(&entry), kept) << name;
     }
+}
+
+// Pages written into a folder when the loop asks for them; records which page it asked for.
+// The printer application's source converts a page when asked, so a page the loop asks for
+// twice would be the next page of the job.
+class WrittenPages : public PageSource {
+public:
+    WrittenPages(std::string folder, std::uint32_t pages) : folder_(std::move(folder)), pages_(pages) {}
+    std::string folder() const override { return folder_; }
+    bool next(const PagePlanes& page) override {
+        asked.push_back(PageInc);
+        if (PageInc > pages_)
+            return false;
+        std::ofstream(page.black) << "black " << PageInc;
+        std::ofstream(page.red) << "red " << PageInc;
+        return true;
+    }
+    std::vector<std::uint32_t> asked;
+
+private:
+    std::string folder_;
+    std::uint32_t pages_;
+};
+
+class PageLoop : public FilterTest {};
+
+TEST_F(PageLoop, AsksEachPageOnceAndRemovesItsFilesUnlessCancelledMidPage) {
+    struct Case {
+        const char* name;
+        std::uint32_t pages;
+        Texts status;  // answers to the polls after the black plane and after the page
+        std::vector<std::uint32_t> asked;
+        LoopExit exit;
+        int blackPlanes;
+        int redPlanes;
+        bool filesLeft;
+    };
+    const std::vector<Case> cases = {
+        {"two pages", 2, {}, {1, 2, 3}, LoopExit::EndOfJob, 2, 2, false},
+        {"memory full sends page 1 again from its files", 1, {"0001", "3038", "0001"}, {1, 2},
+         LoopExit::EndOfJob, 2, 2, false},
+        {"deleted at the end of the page", 1, {"0001", "0004"}, {1}, LoopExit::EndOfJob, 1, 1, false},
+        {"deleted after the black plane", 1, {"0004"}, {1}, LoopExit::Unlock, 1, 0, true},
+    };
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pagefeed-loop-" + std::to_string(getpid()));
+    ppd_size_t a4{};
+    std::snprintf(a4.name, sizeof a4.name, "A4");
+    size = &a4;
+    std::snprintf(Copies, sizeof Copies, "1");
+    for (const Case& c : cases) {
+        reset();
+        std::filesystem::create_directories(folder);
+        for (const std::string& answer : c.status)
+            link->printer.script("Status?").answer(answer);
+        WrittenPages source(folder.string() + "/", c.pages);
+
+        EXPECT_EQ(runPageLoop(source), c.exit) << c.name;
+        EXPECT_EQ(source.asked, c.asked) << c.name;
+        int black = 0;
+        int red = 0;
+        for (const auto& cmd : link->printer.record()) {
+            if (cmd.kind == vprinter::Kind::Raster)
+                ++(cmd.isRed() ? red : black);
+        }
+        EXPECT_EQ(black, c.blackPlanes) << c.name;  // each plane is a single package
+        EXPECT_EQ(red, c.redPlanes) << c.name;
+        EXPECT_EQ(!std::filesystem::is_empty(folder), c.filesLeft) << c.name;
+        std::filesystem::remove_all(folder);
+    }
+    size = nullptr;
 }
 
 class ResolutionRule : public FilterTest {
