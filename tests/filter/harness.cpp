@@ -29,6 +29,9 @@
 //   --stall-after=BYTES  stop reading the filter's output after BYTES bytes, through a pipe one
 //                        page small so the filter blocks inside its write, and send SIGTERM
 //                        kStallKillMs later
+//   --second-sigterm     the print log is a FIFO that nobody reads: after the first SIGTERM the
+//                        cancellation blocks opening it, its first lines kept, and gets a
+//                        second SIGTERM there
 //   --limit=MS           SIGKILL after MS ms (default 60000)
 //   --save-stream        also write the raw byte stream to stream.bin
 //   --sink               the printer keeps no raster bytes, only their counts
@@ -46,6 +49,7 @@
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +101,7 @@ struct Options {
     std::string baseline;
     int argCount = 6;
     bool noPpd = false;
+    bool secondSigterm = false;
 };
 
 [[noreturn]] void fail(const std::string& what) {
@@ -141,6 +146,7 @@ Options parse(int argc, char** argv) {
         else if (name == "--baseline") o.baseline = value;
         else if (name == "--argc") o.argCount = std::stoi(value);
         else if (name == "--no-ppd") o.noPpd = true;
+        else if (name == "--second-sigterm") o.secondSigterm = true;
         else {
             std::fprintf(stderr, "pagefeed_harness: unknown option %s\n", a.c_str());
             std::exit(2);
@@ -181,6 +187,17 @@ void isolate() {
         fail("mount tmpfs");
     for (const char* dir : {"usb", "net", "tmp/printfiles", "tmp/printfiles_n"})
         fs::create_directories(fs::path(kBin) / dir);
+}
+
+std::string printLogPath(bool net) {
+    return std::string(kBin) + (net ? "/net/tb7350dn_print_log" : "/usb/tb7350d_print_log");
+}
+
+// True while the process is inside an openat() that has not returned (a FIFO open waits there).
+bool blockedInOpen(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return in >> number && number == SYS_openat;
 }
 
 std::string spoolDir(bool net) { return std::string(kBin) + (net ? "/tmp/printfiles_n/" : "/tmp/printfiles/"); }
@@ -382,8 +399,8 @@ void writeResults(const Options& o, Backend& b, int status, const rusage& usage,
            << "cpu_us=" << (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
                                usage.ru_stime.tv_usec
            << "\n";
-    const std::string log = net ? std::string(kBin) + "/net/tb7350dn_print_log" : std::string(kBin) + "/usb/tb7350d_print_log";
-    if (fs::exists(log))
+    const std::string log = printLogPath(net);
+    if (fs::is_regular_file(log))
         fs::copy_file(log, o.out + "/print_log.txt", fs::copy_options::overwrite_existing);
     std::ofstream spool(o.out + "/spool.txt");
     std::vector<std::string> names;
@@ -405,6 +422,8 @@ int main(int argc, char** argv) {
     if (!std::freopen((o.out + "/converter.txt").c_str(), "w", stderr))
         fail("converter.txt");
     isolate();
+    if (o.secondSigterm && mkfifo(printLogPath(net).c_str(), 0644) != 0)
+        fail("print log FIFO");
 
     Converter converter(o, net);
     const bool converting = o.baseline.empty();
@@ -482,6 +501,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     bool killed = false;
+    bool killedTwice = false;
     bool streaming = true;
     int status = 0;
     rusage usage{};
@@ -491,6 +511,10 @@ int main(int argc, char** argv) {
         if (!killed && (b.killDue || stallKill || (o.killAfterMs >= 0 && elapsed >= o.killAfterMs))) {
             kill(child, SIGTERM);
             killed = true;
+        }
+        if (killed && o.secondSigterm && !killedTwice && blockedInOpen(child)) {
+            kill(child, SIGTERM);
+            killedTwice = true;
         }
         if (elapsed >= o.limitMs)
             kill(child, SIGKILL);

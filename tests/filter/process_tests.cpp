@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <random>
 #include <regex>
@@ -54,6 +55,7 @@ struct JobRun {
     std::string messages;  // the filter's standard error
     std::string log;
     Texts spool;
+    std::string stream;  // with --save-stream
 
     bool cleanExit() const { return result.count("exited") && result.at("exited") == "1" && result.at("exit") == "0"; }
     bool ipcGone() const { return result.at("sem") == "absent" && result.at("shm") == "absent"; }
@@ -107,6 +109,7 @@ JobRun runJob(const Build& build, const std::string& name, const Texts& args) {
     run.messages = readFile(dir / "stderr.txt");
     run.log = readFile(dir / "print_log.txt");
     run.spool = readLines(dir / "spool.txt");
+    run.stream = readFile(dir / "stream.bin");
     return run;
 }
 
@@ -335,34 +338,106 @@ TEST_P(Builds, SigtermWhileWaitingForTheConverter) {
     expectRecord(run, {true, 1, false, true});
 }
 
-// SIGTERM while the filter is blocked writing package 2 to a stalled printer, its lines since
-// the last drain still kept: they reach standard error before the cancellation's lines.
+// The filter's standard error with the clock readings blanked: two runs of one job differ only there.
+std::string withoutClock(const std::string& messages) {
+    static const std::regex clock("(StartTime:|tv_sec:|tv_usec:)[^\n]*");
+    return std::regex_replace(messages, clock, "$1*");
+}
+
+// The first line that starts with `head`, and the lines after it that start with `body`.
+std::string lineStarting(const std::string& messages, const std::string& head, const std::string& body = {}) {
+    const std::size_t from = messages.find(head);
+    if (from == std::string::npos)
+        return {};
+    std::size_t end = messages.find('\n', from) + 1;
+    while (!body.empty() && messages.compare(end, body.size(), body) == 0)
+        end = messages.find('\n', end) + 1;
+    return messages.substr(from, end - from);
+}
+
+// SIGTERM while the filter is blocked inside a raster package (a stalled printer), at every
+// full package of a two-page job: its standard error is, byte for byte, the uninterrupted job's
+// up to the line that announced that package, then the cancellation's lines. Nothing kept at the
+// signal is lost, nothing is written twice or out of order. Every other point also gets a second
+// SIGTERM while the cancellation keeps its first lines (blocked opening a print log that is a
+// FIFO): those lines are written before the process ends, and nothing after them.
 TEST_P(Builds, SigtermDuringABurstLosesNothing) {
     const Build& build = GetParam();
-    constexpr long kInsidePackageTwo = 32768 + 20000;
-    JobRun run = runJob(build, "burst", {"--pages=1", "--plane=100000",
-                                         "--stall-after=" + std::to_string(kInsidePackageTwo)});
-    EXPECT_TRUE(run.cleanExit());
-    EXPECT_TRUE(run.ipcGone());
-    expectRecord(run, {true, 0, false, true});
+    const Texts job = {"--pages=2", "--plane=100000"};
+    Texts withStream = job;
+    withStream.push_back("--save-stream");
+    const JobRun whole = runJob(build, "burst-whole", withStream);
+    ASSERT_TRUE(whole.cleanExit());
+    const std::string reference = withoutClock(whole.messages);
+
     const std::string debug = "DEBUG:[VELQOR-TB7350D][pagefeed]";
-    const Texts inOrder = {
-        debug + "Send JBIG Data,Package 1\n",
-        debug + "JbigData_Read:malloc(32768)\n",
-        debug + "RasterObject.Data#32768=...\n",
-        "STATE: +打印机连接失败\n",
-        "[VELQOR-TB7350D][pagefeed]signal SIGTERM int = 15\n",
-        "INFO:打印机就绪\n",
-        "[VELQOR-TB7350D][pagefeed]cupsCancelJob int = 0\n",
+    // The network build also says it as an INFO line.
+    const std::string first = std::string(build.net ? "INFO: 打印机连接失败\n" : "") +
+                              "STATE: +打印机连接失败\n[VELQOR-TB7350D][pagefeed]signal SIGTERM int = 15\n";
+    const std::string logOpened = lineStarting(reference, debug + "open file OK:");
+    const std::string clearStatus = lineStarting(reference, "DEBUG[pagefeed]:ClearStatus() Entry.\n", "STATE: -");
+    ASSERT_FALSE(logOpened.empty());
+    ASSERT_FALSE(clearStatus.empty());
+    const std::string cancellation = first + logOpened + clearStatus + "INFO:打印机就绪\n" +
+                                     "[VELQOR-TB7350D][pagefeed]cupsCancelJob int = 0\n";
+    const std::string lastError = "[VELQOR-TB7350D][pagefeed]cupsCancelJoblasterror = ";
+
+    // Every package in the stream, and the line that announced each in the transcript.
+    const std::regex package("RasterObject\\.(Red)?Data#(\\d+)=");
+    const std::regex announced(".*RasterObject\\.(Red)?Data#\\d+=(\\.\\.\\.)?\\n");
+    std::vector<std::pair<long, std::size_t>> packages;  // offset in the stream, its size
+    for (auto it = std::sregex_iterator(whole.stream.begin(), whole.stream.end(), package);
+         it != std::sregex_iterator(); ++it)
+        packages.emplace_back(it->position(), std::stoul((*it)[2]));
+    std::vector<std::size_t> announcedEnds;  // end of each announcing line
+    for (auto it = std::sregex_iterator(reference.begin(), reference.end(), announced);
+         it != std::sregex_iterator(); ++it)
+        announcedEnds.push_back(static_cast<std::size_t>(it->position() + it->length()));
+    ASSERT_EQ(packages.size(), 16u);
+    ASSERT_EQ(announcedEnds.size(), packages.size());
+
+    // The points run side by side: each blocks on its own stalled pipe, whatever the timing.
+    struct Point {
+        std::size_t package;
+        bool twice;
+        std::future<JobRun> run;
     };
-    std::size_t at = run.messages.find(debug + "Send JBIG Data,Package 1\n");
-    for (const std::string& line : inOrder) {
-        at = run.messages.find(line, at);
-        ASSERT_NE(at, std::string::npos) << line << "\n" << run.messages;
+    std::vector<Point> points;
+    for (std::size_t n = 0; n < packages.size(); ++n) {
+        const auto [offset, size] = packages[n];
+        if (size < 32768)
+            continue;  // a short last package fits in the pipe: the filter would block later
+        const bool twice = points.size() % 2 == 1;
+        Texts args = job;
+        args.push_back("--stall-after=" + std::to_string(offset + 100));
+        if (twice)
+            args.push_back("--second-sigterm");
+        points.push_back({n, twice, std::async(std::launch::async, [&build, n, args] {
+                              return runJob(build, "burst" + std::to_string(n), args);
+                          })});
     }
-    EXPECT_FALSE(run.says("Send JBIG Data,Package 2\n"));
-    EXPECT_TRUE(run.messages.ends_with("\n"));
-    EXPECT_TRUE(run.says("cupsCancelJoblasterror = "));
+    for (Point& point : points) {
+        const std::size_t n = point.package;
+        SCOPED_TRACE("package " + std::to_string(n + 1) + (point.twice ? ", two SIGTERMs" : ""));
+        const JobRun run = point.run.get();
+        EXPECT_TRUE(run.cleanExit());
+        EXPECT_TRUE(run.ipcGone());
+        const std::string before = reference.substr(0, announcedEnds[n]);
+        const std::string messages = withoutClock(run.messages);
+        EXPECT_EQ(messages.substr(0, before.size()), before);
+        const std::string after = messages.substr(std::min(messages.size(), before.size()));
+        if (point.twice) {
+            EXPECT_EQ(after, first);
+            EXPECT_TRUE(run.log.empty());
+            continue;
+        }
+        EXPECT_EQ(after.substr(0, cancellation.size()), cancellation);
+        const std::string rest = after.substr(std::min(after.size(), cancellation.size()));
+        EXPECT_TRUE(rest.starts_with(lastError) && rest.find('\n') == rest.size() - 1) << rest;
+        // The count goes up at the end of each black plane.
+        expectRecord(run, {true, static_cast<int>((n / 4 + 1) / 2), false, true});
+    }
+    EXPECT_EQ(points.size(), 12u);
 }
 
 // More pages than the hand-off ring has slots: the converter announces them as they are taken.
