@@ -111,6 +111,25 @@ unsigned long scaled(unsigned long value, unsigned to, unsigned from)
     return std::max<unsigned long>(1, static_cast<unsigned long>(std::lround(static_cast<double>(value) * to / from)));
 }
 
+// Creates a spool file afresh for writing: a name left in its place (an earlier job's file, or
+// a link someone put there) is removed first, and O_EXCL never follows a link. -1 on failure.
+int createSpoolFile(const std::string& path)
+{
+    unlink(path.c_str());
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
+std::FILE* createPlaneFile(const std::string& path)
+{
+    const int fd = createSpoolFile(path);
+    if (fd == -1)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
 void removeFile(const std::string& path)
 {
     if (unlink(path.c_str()) == 0)
@@ -130,6 +149,8 @@ std::string copyCount(const char* text)
     return std::to_string(value);
 }
 
+enum class Outcome { Done, Failed, Cancelled };
+
 // The job's state on disk and in the hand-off channel, cleaned up on every way out.
 class Job {
 public:
@@ -148,7 +169,7 @@ public:
     {
         if (markerMade_)
             return true;
-        const int fd = open(markerPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = createSpoolFile(markerPath());
         if (fd == -1) {
             std::fprintf(stderr, "ERROR: pagepack: cannot create %s: %s\n", markerPath().c_str(), std::strerror(errno));
             return false;
@@ -162,28 +183,23 @@ public:
     // job that fails before it leaves no channel behind.
     bool announce(int page)
     {
-        if (!attached_) {
-            if (initsender(&semid, &shmid, kTag) != 1) {
-                std::fprintf(stderr, "ERROR: pagepack: cannot open the hand-off channel\n");
-                return false;
-            }
-            attached_ = true;
-            if (produce(semid, copies_.c_str(), KIND_COPIES, kTag) != 0)
-                return false;
-        }
-        if (produce(semid, blackPath(page).c_str(), KIND_FILEPATH, kTag) != 0)
+        if (!openChannel() || produce(semid, blackPath(page).c_str(), KIND_FILEPATH, kTag) != 0)
             return false;
         announced_ = page;
         return true;
     }
 
-    // No more pages: the marker goes and the filter learns that the job's pages end here.
-    void finish(bool tellFilter)
+    // No more pages: the marker goes and the filter learns how the job's pages end. A failed
+    // job opens the channel to say so even before its first page, so that the filter never
+    // waits for pages that will not come; after a cancellation CUPS stops the filter itself.
+    void finish(Outcome outcome)
     {
         if (markerMade_ && unlink(markerPath().c_str()) == 0)
             markerMade_ = false;
-        if (attached_ && tellFilter)
+        if (outcome == Outcome::Done && attached_)
             produce(semid, CONVERT_END, KIND_FILEPATH, kTag);
+        if (outcome == Outcome::Failed && openChannel())
+            produce(semid, CONVERT_FAILED, KIND_FILEPATH, kTag);
         if (attached_)
             unlinkshm();
         attached_ = false;
@@ -193,14 +209,25 @@ public:
     const std::string& copies() const { return copies_; }
 
 private:
+    // The channel, with the copy count as its first message.
+    bool openChannel()
+    {
+        if (attached_)
+            return true;
+        if (initsender(&semid, &shmid, kTag) != 1) {
+            std::fprintf(stderr, "ERROR: pagepack: cannot open the hand-off channel\n");
+            return false;
+        }
+        attached_ = true;
+        return produce(semid, copies_.c_str(), KIND_COPIES, kTag) == 0;
+    }
+
     std::string spoolDir_;
     std::string copies_;
     bool markerMade_ = false;
     bool attached_ = false;
     int announced_ = 0;
 };
-
-enum class Outcome { Done, Failed, Cancelled };
 
 Outcome writePage(Job& job, int page, cups_raster_t* raster, const cups_page_header2_t& header,
                   const JobSettings& settings, const Watermark* watermark)
@@ -214,8 +241,8 @@ Outcome writePage(Job& job, int page, cups_raster_t* raster, const cups_page_hea
         return Outcome::Failed;
     const std::string blackPath = job.blackPath(page);
     const std::string redPath = job.redPath(page);
-    std::FILE* black = std::fopen(blackPath.c_str(), "wb");
-    std::FILE* red = black ? std::fopen(redPath.c_str(), "wb") : nullptr;
+    std::FILE* black = createPlaneFile(blackPath);
+    std::FILE* red = black ? createPlaneFile(redPath) : nullptr;
     if (red == nullptr) {
         std::fprintf(stderr, "ERROR: pagepack: cannot create the page files in the spool directory: %s\n",
                      std::strerror(errno));
@@ -422,6 +449,62 @@ Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place,
     return mark;
 }
 
+namespace {
+
+// Every page of the job's raster, each handed to the filter as it is done.
+Outcome convertPages(Job& job, cups_raster_t* raster, const char* optionsText, const WatermarkPlace& watermarks)
+{
+    cups_page_header2_t header{};
+    if (!cupsRasterReadHeader2(raster, &header)) {
+        if (gCancelled)
+            return Outcome::Cancelled;
+        std::fputs("ERROR: pagepack: the job's raster stream holds no page\n", stderr);
+        return Outcome::Failed;
+    }
+    JobSettings settings;
+    if (!settingsFromPpd(std::getenv("PPD"), optionsText, &settings)) {
+        std::fprintf(stderr, "%s no PPD, paper and resolution from the raster\n", kTag);
+        settings = settingsFromRaster(header);
+    }
+    std::fprintf(stderr, "%s paper=%s resolutionChoice=%d color=%d watermark=%d darkness=%d\n", kTag,
+                 settings.paperName.c_str(), settings.resolutionChoice, settings.color ? 1 : 0,
+                 settings.watermark ? 1 : 0, static_cast<int>(settings.darkness));
+    // A watermark that cannot be used is warned about once; the job prints without it.
+    Watermark watermark;
+    if (checkPage(header).empty())
+        watermark = jobWatermark(settings, watermarks, planeGeometry(settings, header));
+
+    Outcome outcome = Outcome::Done;
+    int page = 1;
+    do {
+        outcome = writePage(job, page, raster, header, settings, watermark.empty() ? nullptr : &watermark);
+        ++page;
+    } while (outcome == Outcome::Done && !gCancelled && cupsRasterReadHeader2(raster, &header));
+    return gCancelled ? Outcome::Cancelled : outcome;
+}
+
+Outcome convertJob(Job& job, const char* inputPath, const char* optionsText, const WatermarkPlace& watermarks)
+{
+    int fd = inputPath != nullptr ? open(inputPath, O_RDONLY | O_CLOEXEC) : 0;
+    if (fd == -1) {
+        std::fprintf(stderr, "ERROR: pagepack: cannot open %s: %s\n", inputPath, std::strerror(errno));
+        return Outcome::Failed;
+    }
+    cups_raster_t* raster = cupsRasterOpenIO(readRaster, &fd, CUPS_RASTER_READ);
+    Outcome outcome = Outcome::Failed;
+    if (raster == nullptr)
+        std::fputs("ERROR: pagepack: the job's raster stream holds no page\n", stderr);
+    else
+        outcome = convertPages(job, raster, optionsText, watermarks);
+    if (raster != nullptr)
+        cupsRasterClose(raster);
+    if (fd != 0)
+        close(fd);
+    return outcome;
+}
+
+}  // namespace
+
 int run(int argc, char** argv, const std::string& spoolDir, const WatermarkPlace& watermarks)
 {
     std::setbuf(stderr, nullptr);
@@ -434,49 +517,10 @@ int run(int argc, char** argv, const std::string& spoolDir, const WatermarkPlace
     sigemptyset(&term.sa_mask);
     sigaction(SIGTERM, &term, nullptr);
 
-    int fd = argc == 7 ? open(argv[6], O_RDONLY | O_CLOEXEC) : 0;
-    if (fd == -1) {
-        std::fprintf(stderr, "ERROR: pagepack: cannot open %s: %s\n", argv[6], std::strerror(errno));
-        return 1;
-    }
-    cups_raster_t* raster = cupsRasterOpenIO(readRaster, &fd, CUPS_RASTER_READ);
-    cups_page_header2_t header{};
-    if (raster == nullptr || !cupsRasterReadHeader2(raster, &header)) {
-        std::fputs("ERROR: pagepack: the job's raster stream holds no page\n", stderr);
-        if (raster != nullptr)
-            cupsRasterClose(raster);
-        if (fd != 0)
-            close(fd);
-        return 1;
-    }
-    JobSettings settings;
-    if (!settingsFromPpd(std::getenv("PPD"), argv[5], &settings)) {
-        std::fprintf(stderr, "%s no PPD, paper and resolution from the raster\n", kTag);
-        settings = settingsFromRaster(header);
-    }
-    std::fprintf(stderr, "%s paper=%s resolutionChoice=%d color=%d watermark=%d darkness=%d\n", kTag,
-                 settings.paperName.c_str(), settings.resolutionChoice, settings.color ? 1 : 0,
-                 settings.watermark ? 1 : 0, static_cast<int>(settings.darkness));
-    // A watermark that cannot be used is warned about once; the job prints without it.
-    Watermark watermark;
-    if (checkPage(header).empty())
-        watermark = jobWatermark(settings, watermarks, planeGeometry(settings, header));
-
     Job job(spoolDir, copyCount(argv[4]));
-    Outcome outcome = Outcome::Done;
-    int page = 1;
-    do {
-        outcome = writePage(job, page, raster, header, settings, watermark.empty() ? nullptr : &watermark);
-        ++page;
-    } while (outcome == Outcome::Done && !gCancelled && cupsRasterReadHeader2(raster, &header));
-    if (gCancelled)
-        outcome = Outcome::Cancelled;
-
+    const Outcome outcome = convertJob(job, argc == 7 ? argv[6] : nullptr, argv[5], watermarks);
     // Pages already handed over are the filter's; the end tells it not to wait for more.
-    job.finish(outcome != Outcome::Cancelled);
-    cupsRasterClose(raster);
-    if (fd != 0)
-        close(fd);
+    job.finish(outcome);
     switch (outcome) {
     case Outcome::Done:
         std::fprintf(stderr, "INFO: pagepack converted %d page(s)\n", job.announced());

@@ -64,7 +64,9 @@ PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header,
 Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane);
 
 // The whole filter: CUPS arguments, raster from standard input or argv[6]. `spoolDir` ends
-// with '/'. Exit status: 0 done or cancelled, 1 failed (after an "ERROR:" line).
+// with '/'. Exit status: 0 done or cancelled, 1 failed (after an "ERROR:" line). The filter is
+// told how the pages end: "convert-end", or "convert-failed" after a failure at any point,
+// even before the first page. Spool files are created afresh, never through a link.
 int run(int argc, char** argv, const std::string& spoolDir, const WatermarkPlace& watermarks);
 
 }  // namespace pagepack

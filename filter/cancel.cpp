@@ -58,11 +58,45 @@ void hold(int sig) { writeSignalLine("SIGCHLD", sig); }
 void continuei(int sig) { writeSignalLine("SIGCONT", sig); }
 void hangup(int sig) { writeSignalLine("SIGHUP", sig); }
 
+// The caller defines semctl's argument (sys/sem.h does not).
+union semun {
+    int val;
+    semid_ds* buf;
+    unsigned short* array;
+};
+
+// Whether this user (the filter's, which is the converter's) made the set or segment. Another
+// user's object under the channel's key is not this job's and is never removed.
+bool ownSet(int set) {
+    semid_ds info{};
+    semun arg{};
+    arg.buf = &info;
+    return semctl(set, 0, IPC_STAT, arg) == 0 && info.sem_perm.cuid == geteuid();
+}
+
+bool ownSegment(int segment) {
+    shmid_ds info{};
+    return shmctl(segment, IPC_STAT, &info) == 0 && info.shm_perm.cuid == geteuid();
+}
+
+// Removes one object of the job, writing the failure line; nothing for an object the job never
+// had, and another user's stays.
+void removeJobObject(int id, bool own, int (*remove)(int), const char* failure) {
+    if (id < 0)
+        return;
+    if (!own) {
+        debugLog(" left object %d under the channel's key in place: another user made it", id);
+        return;
+    }
+    if (remove(id) < 0)
+        debugLog(failure, errno, std::strerror(errno));
+}
+
 void onSigterm(int) {
     if (cancel_job_flag)
         exitFromSignal(0);
     terminationRequested = 1;
-    if (handoffWaiting && semid >= 0)
+    if (handoffWaiting && semid >= 0 && ownSet(semid))
         semctl(semid, 0, IPC_RMID);
 }
 
@@ -122,9 +156,9 @@ void checkTermination() {
 void removeUnattachedHandoff() {
     const int set = semget(HANDOFF_KEY, 0, 0);
     const int segment = shmget(HANDOFF_KEY, 0, 0);
-    if (set >= 0 && deleteSem(set) == 0)
+    if (set >= 0 && ownSet(set) && deleteSem(set) == 0)
         debugLog(" removed the converter's semaphore set of a job that never attached");
-    if (segment >= 0 && deleteshm(segment) == 0)
+    if (segment >= 0 && ownSegment(segment) && deleteshm(segment) == 0)
         debugLog(" removed the converter's segment of a job that never attached");
 }
 
@@ -137,10 +171,8 @@ void removeHandoff() {
     }
     if (unlinkshm() < 0)
         debugLog(" unlinkshm Sem error error number=%d, reason:%s", errno, std::strerror(errno));
-    if (deleteSem(semid) < 0)
-        debugLog(" delete Sem error error number=%d, reason:%s", errno, std::strerror(errno));
-    if (deleteshm(shmid) < 0)
-        debugLog(" delete deleteshm error error number=%d, reason:%s", errno, std::strerror(errno));
+    removeJobObject(semid, ownSet(semid), deleteSem, " delete Sem error error number=%d, reason:%s");
+    removeJobObject(shmid, ownSegment(shmid), deleteshm, " delete deleteshm error error number=%d, reason:%s");
 }
 
 void cancel_job(int sig) {
@@ -201,13 +233,14 @@ void writeNormalRecord() {
     std::fclose(log);
 }
 
+// The job's title and user are the submitter's texts: shown line-safe, like every field.
 void dumpPrintLog() {
-    debugLog("[PrintLog]pPrintLog->cCopies=%s;", pPrintLog->cCopies);
-    debugLog("[PrintLog]pPrintLog->cFileName=%s;", pPrintLog->cFileName);
-    debugLog("[PrintLog]pPrintLog->cJobID=%s;", pPrintLog->cJobID);
+    debugLog("[PrintLog]pPrintLog->cCopies=%s;", lineSafe(pPrintLog->cCopies).c_str());
+    debugLog("[PrintLog]pPrintLog->cFileName=%s;", lineSafe(pPrintLog->cFileName).c_str());
+    debugLog("[PrintLog]pPrintLog->cJobID=%s;", lineSafe(pPrintLog->cJobID).c_str());
     debugLog("[PrintLog]pPrintLog->cPageNum=%d;", pPrintLog->cPageNum);
-    debugLog("[PrintLog]pPrintLog->cPaperSize=%s;", pPrintLog->cPaperSize);
-    debugLog("[PrintLog]pPrintLog->cPrintName=%s;", pPrintLog->cPrintName);
-    debugLog("[PrintLog]pPrintLog->cResolution=%s;", pPrintLog->cResolution);
-    debugLog("[PrintLog]pPrintLog->cUserName=%s;", pPrintLog->cUserName);
+    debugLog("[PrintLog]pPrintLog->cPaperSize=%s;", lineSafe(pPrintLog->cPaperSize).c_str());
+    debugLog("[PrintLog]pPrintLog->cPrintName=%s;", lineSafe(pPrintLog->cPrintName).c_str());
+    debugLog("[PrintLog]pPrintLog->cResolution=%s;", lineSafe(pPrintLog->cResolution).c_str());
+    debugLog("[PrintLog]pPrintLog->cUserName=%s;", lineSafe(pPrintLog->cUserName).c_str());
 }

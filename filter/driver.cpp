@@ -1,7 +1,10 @@
 // The job driver: lock, job start, hand-off, first-page wait, the converter's pages for the page
 // loop, end of job, unlock, print log. The end of the job is shared with the printer application.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,15 +14,17 @@
 
 int printPage = 0;
 std::uint32_t PageInc = 0;
+std::string jobError;
 
 namespace {
 
 constexpr unsigned kHandoffRetryPause = 100000;  // µs after a failed hand-off wait
 constexpr unsigned kFirstPagePollPause = sleep_time;  // µs between polls while page 1 is not there
+constexpr int kAttachTries = 20;
+constexpr unsigned kAttachRetryPause = kHalfSecond;  // µs between tries: all tries take 9.5 s
 constexpr int kCodeReady = 0;
 constexpr int kSigterm = 15;
 
-const char* shown(const char* text) { return text ? text : "(null)"; }
 
 // A received text that carries a value: present, not empty, not " " and not "0".
 bool usable(const char* text) {
@@ -52,14 +57,34 @@ int countPageFiles() {
     return n;
 }
 
-void attachHandoff() {
+const char* channelObject(int initResult) {
+    return initResult == -1 ? "semaphore set" : "shared memory segment";
+}
+
+bool attachHandoff() {
     debugLog(" initreceiver ");
-    int result = initreceiver(&semid, &shmid, debuginfo);
-    while (result != 1) {
-        checkTermination();
-        result = initsender(&semid, &shmid, debuginfo);
+    if (initreceiver(&semid, &shmid, debuginfo) == 1 || initsender(&semid, &shmid, debuginfo) == 1) {
+        debugLog(" initreceiver ok");
+        return true;
     }
-    debugLog(" initreceiver ok");
+    // Another user may hold the key with an object that is not the channel: the tries are
+    // paced and bounded, and quiet after the first, whose lines said why.
+    int result = 0;
+    int err = 0;
+    for (int tries = 1; tries < kAttachTries; ++tries) {
+        linkPause(kAttachRetryPause);
+        result = initsender(&semid, &shmid, nullptr);
+        if (result == 1) {
+            debugLog(" initreceiver ok after %d tries", tries + 1);
+            return true;
+        }
+        err = errno;
+    }
+    debugLog(" gave up the hand-off channel after %d tries", kAttachTries);
+    jobError = std::string("Cannot open the hand-off channel from the converter (IPC key 102): its ") +
+               channelObject(result) + " is not usable (" + std::strerror(err) +
+               "); another program may hold the key";
+    return false;
 }
 
 void receiveCopies() {
@@ -67,10 +92,10 @@ void receiveCopies() {
     for (;;) {
         debugLog(" consume ");
         text = receiveHandoff(KIND_COPIES);
-        debugLog(" consume string= %s ", shown(text));
+        debugLog(" consume string= %s ", lineSafe(text).c_str());
         if (usable(text))
             break;
-        debugLog("can not find copies size=%s ! ", shown(text));
+        debugLog("can not find copies size=%s ! ", lineSafe(text).c_str());
     }
     debugLog("find size successfully copies=%s!", text);
     debugLog(" receive copies=%s", text);
@@ -89,6 +114,10 @@ bool waitForFirstPageFiles() {
         if (Flag_CancelJob == 1)
             return false;
         const int count = countPageFiles();
+        // No page file but a text waiting in the ring: the converter ended before page 1
+        // ("convert-end" or "convert-failed"), and the page loop reads how.
+        if (count <= 0 && pathsReady(semid) > 0)
+            return true;
         if (count <= 0) {
             debugLog("scandir error! no .jbg file");
             // Not back to back: each poll is a whole exchange and its lines.
@@ -102,26 +131,40 @@ bool waitForFirstPageFiles() {
     }
 }
 
+// The converter's marker opens: it is still at work. Not blocking, so that a FIFO in the
+// marker's place cannot hold the job.
+bool converterAtWork() {
+    const int fd = open(kConverterMarker, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 // Waits until the converter announces the page's black plane. False: no more pages.
 bool waitForAnnouncement(const std::string& black) {
     for (;;) {
         const char* text = receiveHandoff(KIND_FILEPATH);
         if (!usable(text)) {
-            debugLog("can not find file name =%s!", shown(text));
+            debugLog("can not find file name =%s!", lineSafe(text).c_str());
             continue;
         }
-        debugLog("find size successfully file=%s!", text);
+        debugLog("find size successfully file=%s!", lineSafe(text).c_str());
         if (black == text)
             return true;
         if (std::strcmp(text, CONVERT_END) == 0)
             return false;
+        if (std::strcmp(text, CONVERT_FAILED) == 0) {
+            jobError = "The converter pagepack failed after " + std::to_string(PageInc - 1) +
+                       " page(s); the job ends with them (the converter's error says why)";
+            return false;
+        }
         debugLog("(black)Jbig is here!;");
         if (fileExists(black))
             continue;
         debugLog("cannot open redelse jbg file;");
-        if (FILE* marker = std::fopen(kConverterMarker, "r")) {
+        if (converterAtWork()) {
             debugLog("pagepack is exist!it will continue");
-            std::fclose(marker);
             linkPause(kHalfSecond);
             continue;
         }
@@ -181,6 +224,9 @@ void finishJob(int lockResult, std::int32_t pageCount) {
     }
     writeNormalRecord();
     Response_status(kCodeReady);
+    // Last, so that it is what the queue shows for the job.
+    if (!jobError.empty())
+        statusLine("ERROR: %s", jobError.c_str());
 }
 
 void runJob(int argc, char* argv[]) {
@@ -191,11 +237,13 @@ void runJob(int argc, char* argv[]) {
     const int lockResult = CheckLockPrinter();
     if (lockResult == 0) {
         StartOfJob();
-        attachHandoff();
-        receiveCopies();
-        StartPageHeader(Copies, size->name);
-        AnnouncedPages pages;
-        const LoopExit exit = waitForFirstPageFiles() ? runPageLoop(pages) : LoopExit::EndOfJob;
+        LoopExit exit = LoopExit::EndOfJob;
+        if (attachHandoff()) {
+            receiveCopies();
+            StartPageHeader(Copies, size->name);
+            AnnouncedPages pages;
+            exit = waitForFirstPageFiles() ? runPageLoop(pages) : LoopExit::EndOfJob;
+        }
         if (exit == LoopExit::EndOfJob)
             loopEndOfPage();
     } else {

@@ -83,9 +83,8 @@ void discardStaleAnswers(const char* debugHead) {
         const long n = linkRead(stale, kAnswerSize, 0);
         if (n <= 0)
             return;
-        char shown[kAnswerSize + 1];
-        printableAnswer(stale, shown, sizeof shown);
-        debugLog("%s discarded %ld stale answer bytes before the command: %s", debugHead, n, shown);
+        debugLog("%s discarded %ld stale answer bytes before the command: %s", debugHead, n,
+                 lineSafe(stale).c_str());
     }
 }
 
@@ -104,15 +103,6 @@ PrinterLink& cupsPrinterLink() {
     return link;
 }
 PrinterLink* printerLink = &cupsPrinterLink();
-
-void printableAnswer(const char* answer, char* out, std::size_t outSize) {
-    std::size_t i = 0;
-    for (; answer[i] && i + 1 < outSize; ++i) {
-        const auto c = static_cast<unsigned char>(answer[i]);
-        out[i] = (c < 0x20 || c == 0x7f) ? '.' : answer[i];
-    }
-    out[i] = '\0';
-}
 
 std::size_t linkWrite(const void* data, std::size_t length) {
     const std::size_t n = printerLink->write(data, length);
@@ -269,9 +259,7 @@ int exchange(const ExchangeParams& params, char* answer, unsigned* code) {
     // An answer that came on the read after the last filler is still the printer's answer:
     // it is classified like any other rather than dropped and reported as silence.
     *code = responseCode(answer);
-    char shown[kAnswerSize + 1];
-    printableAnswer(answer, shown, sizeof shown);
-    debugLog("%s recevied data= %s;TKL_Response_Num=%u;", params.debugHead, shown, *code);
+    debugLog("%s recevied data= %s;TKL_Response_Num=%u;", params.debugHead, lineSafe(answer).c_str(), *code);
     Response_status(*code);
     return 1;
 }

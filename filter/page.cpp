@@ -1,8 +1,12 @@
 // Page header, plane transfer in counted packages, end of plane and end of page.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "pagefeed.h"
 
@@ -81,6 +85,28 @@ void confirmDeletion(const char* head) {
     }
 }
 
+// Opens a plane file: never through a symbolic link, never blocking on a FIFO, and only a
+// regular file, so that nothing but a page file in the spool reaches the printer. nullptr when
+// it cannot be opened; one that is there but no regular file also sets the job's error.
+FILE* openPlane(const char* path, long* length) {
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno != ELOOP)
+        return nullptr;
+    struct stat st{};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        *length = static_cast<long>(st.st_size);
+        FILE* file = fdopen(fd, "rb");
+        if (!file)
+            close(fd);
+        return file;
+    }
+    if (fd >= 0)
+        close(fd);
+    debugLog("%s is no regular file (a link, FIFO or device): not sent", path);
+    jobError = std::string("The page file ") + path + " is not a regular file; the job ends without it";
+    return nullptr;
+}
+
 }  // namespace
 
 void StartPageHeader(const char* copies, const char* paperName) {
@@ -114,15 +140,10 @@ int sendPlane(const char* path, Plane plane) {
     const PlaneTexts& t = plane == Plane::Black ? kBlackTexts : kRedTexts;
     debugLog("**************************************");
     debugLog("%s", t.start);
-    FILE* file = std::fopen(path, "rb");
+    long length = 0;
+    FILE* file = openPlane(path, &length);
     if (!file)
         return -1;
-    struct stat st{};
-    if (fstat(fileno(file), &st) != 0) {
-        std::fclose(file);
-        return -2;
-    }
-    const long length = static_cast<long>(st.st_size);
     const long full = length / static_cast<long>(kPackageSize);
     const long last = length % static_cast<long>(kPackageSize);
     debugLog("%sJbigDataLenth=%ld", t.head, length);

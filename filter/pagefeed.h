@@ -139,9 +139,6 @@ int linkDrain(int timeoutSeconds);
 long linkRead(char* data, std::size_t length, double timeoutSeconds);
 void linkPause(unsigned microseconds);
 
-// An answer made safe for a debug line: control bytes shown as '.', at most kAnswerSize.
-void printableAnswer(const char* answer, char* out, std::size_t outSize);
-
 // Formats a command with the build's prefix onto the link (not flushed).
 void writeCommand(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A command without answer: write, flush, drain (1 s), log "<debugText> send return of
@@ -218,8 +215,8 @@ int CheckUnlockPrinter(int cancelAfterUnlock);
 enum class Plane { Black, Red };
 void StartPageHeader(const char* copies, const char* paperName);
 // Width and height of the raster for a paper and resolution; false when the paper has none.
-// Sends one plane file in packages. Returns 0 complete, -1 the file cannot be opened, -2 any
-// other failure (message written).
+// Sends one plane file in packages. Returns 0 complete, -1 the file cannot be opened or is no
+// regular file (a link is never followed), -2 any other failure (message written).
 int sendPlane(const char* path, Plane plane);
 // The outcome of the end-of-plane and end-of-page exchanges.
 enum class EndResult : int { Accepted = 0, JobDeleted = 6, NoAnswer = 7 };
@@ -255,7 +252,8 @@ void startPrintLog(const char* printer, const char* job, const char* user, const
 void writeNormalRecord();
 void dumpPrintLog();
 // Removes the hand-off objects, writing a debug line for each failure; before the job has
-// attached, removes whatever the converter created under the channel's key.
+// attached, removes whatever the converter created under the channel's key. An object that
+// another user made under the key is never removed.
 void removeHandoff();
 void removeUnattachedHandoff();
 // Records that the main flow is inside a hand-off wait, so that SIGTERM can end it.
@@ -293,3 +291,10 @@ void debugBanner(const char* text);
 void finishJob(int lockResult, std::int32_t pageCount);
 // Steps 9 to 21 of the job; ends the process.
 [[noreturn]] void runJob(int argc, char* argv[]);
+// Attaches to the converter's hand-off channel, creating it when the converter has not yet.
+// While the key holds objects that are not the channel, tries again every 500 ms, 20 tries in
+// all; then false, with the reason in jobError.
+bool attachHandoff();
+// Why the job could not print everything, "" when nothing failed; written as the job's last
+// "ERROR:" line, after the printer's ready status, so that it is what the queue shows.
+extern std::string jobError;

@@ -153,7 +153,7 @@ int readJobSettings(int argc, char* argv[]) {
         debugLog("illegal option.return 0");
         return 0;
     }
-    debugLog("re_option_num= %d,argv_5= %s", num_options, argv[5]);
+    debugLog("re_option_num= %d,argv_5= %s", num_options, lineSafe(argv[5]).c_str());
 
     const char* ppdPath = std::getenv("PPD");
     if (!ppdPath || !*ppdPath) {

@@ -195,7 +195,7 @@ int splitCmds(const char* text) {
         char segment[kSegmentSize] = {};
         std::size_t n = p - start < kSegmentSize - 1 ? p - start : kSegmentSize - 1;
         std::memcpy(segment, text + start, n);
-        statusLine("%sTKL_Response_strs(LockPrinter?)find str = %s", debuginfo, segment);
+        statusLine("%sTKL_Response_strs(LockPrinter?)find str = %s", debuginfo, lineSafe(segment).c_str());
         start = p + 1;
         const int code = static_cast<int>(responseCode(segment));
         if (code > highest)

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,27 @@ char buffer[BUFSIZE];
 namespace {
 
 constexpr int IPC_MODE = 0666;
+
+// The caller defines semctl's argument (sys/sem.h does not).
+union semun {
+    int val;
+    semid_ds* buf;
+    unsigned short* array;
+};
+constexpr std::size_t LINE_SIZE = 2048;
+
+// A message line of an operation; a null tag keeps the operation quiet.
+__attribute__((format(printf, 2, 3))) void say(const char* tag, const char* format, ...)
+{
+    if (tag == nullptr)
+        return;
+    char line[LINE_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    statusLine("%s", line);
+}
 
 struct KindSems {
     int free;
@@ -40,11 +62,17 @@ HandoffSegment* segment()
     return reinterpret_cast<HandoffSegment*>(shm_send_receve);
 }
 
-// The ring turns over slots 1, 2, ..., 98, 0, 1, ...
+// The ring turns over slots 1, 2, ..., 98, 0, 1, ... An index outside the ring (the segment
+// is writable by any user) restarts it at 0 rather than leading outside the slots.
 std::int32_t nextSlot(std::int32_t index)
 {
-    ++index;
-    return index > RING_SLOTS - 1 ? 0 : index;
+    return index < 0 || index >= RING_SLOTS - 1 ? 0 : index + 1;
+}
+
+// A field of the segment, read exactly once: any user can write the segment meanwhile.
+std::int32_t readOnce(const std::int32_t& field)
+{
+    return *static_cast<const volatile std::int32_t*>(&field);
 }
 
 std::int32_t previousSlot(std::int32_t index)
@@ -85,10 +113,27 @@ bool attach(int segmentId)
     return true;
 }
 
+// Writes the failure line; errno stays the failure's, for the caller.
 void reportInitFailure(const char* tag, const char* what)
 {
     const int err = errno;
-    statusLine("%s the %s error, errno = %d, reason:%s", tag, what, err, std::strerror(err));
+    say(tag, "%s the %s error, errno = %d, reason:%s", tag, what, err, std::strerror(err));
+    errno = err;
+}
+
+// A set under the key with fewer semaphores than the channel's is not the channel (another
+// program's): every wait on it would fail.
+bool holdsChannelSems(int set)
+{
+    semid_ds info{};
+    semun arg{};
+    arg.buf = &info;
+    if (semctl(set, 0, IPC_STAT, arg) == -1)
+        return false;
+    if (info.sem_nsems >= static_cast<unsigned long>(HANDOFF_NSEMS))
+        return true;
+    errno = EINVAL;
+    return false;
 }
 
 // Sets up both objects for the side given; initsender and initreceiver differ in how the set
@@ -96,7 +141,7 @@ void reportInitFailure(const char* tag, const char* what)
 int attachChannel(int* semId, int* shmId, bool asSender, const char* tag)
 {
     const int set = asSender ? createsem(HANDOFF_KEY, HANDOFF_NSEMS, tag) : opensem(HANDOFF_KEY, tag);
-    if (set == -1) {
+    if (set == -1 || !holdsChannelSems(set)) {
         reportInitFailure(tag, "sem get");
         return -1;
     }
@@ -136,13 +181,15 @@ void clearBuffer()
 char* receiveNumber(std::int32_t* field, const char* valueMessage, const char* uselessMessage,
                     const char* tag)
 {
-    statusLine(valueMessage, tag, static_cast<int>(*field));
+    if (tag != nullptr)
+        statusLine(valueMessage, tag, static_cast<int>(*field));
     std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(*field));
     if (*field != 0) {
         *field = 0;
         return buffer;
     }
-    statusLine(uselessMessage, tag);
+    if (tag != nullptr)
+        statusLine(uselessMessage, tag);
     clearBuffer();
     return buffer;
 }
@@ -154,7 +201,7 @@ int createsem(key_t key, int count, const char* tag)
     const int id = semget(key, count, IPC_CREAT | IPC_MODE);
     if (id == -1) {
         const int err = errno;
-        statusLine("%s semget(createsem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
+        say(tag, "%s semget(createsem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
     }
     return id;
 }
@@ -164,7 +211,7 @@ int opensem(key_t key, const char* tag)
     const int id = semget(key, 0, IPC_MODE);
     if (id == -1) {
         const int err = errno;
-        statusLine("%s semget(opensem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
+        say(tag, "%s semget(opensem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
     }
     return id;
 }
@@ -173,7 +220,7 @@ int setsem(int set, int index, int value, const char* tag)
 {
     if (semctl(set, index, SETVAL, value) == -1) {
         const int err = errno;
-        statusLine("%s semctl(setsem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
+        say(tag, "%s semctl(setsem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
         return -1;
     }
     return 1;
@@ -184,7 +231,7 @@ int waitSem(int set, int index, const char* tag)
     flushMessages(); // the wait may be long: what was said so far goes out first
     if (semop1(set, index, -1) == -1) {
         const int err = errno;
-        statusLine("%s semop(waitSem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
+        say(tag, "%s semop(waitSem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
         errno = err;
         return -1;
     }
@@ -195,7 +242,7 @@ int sigSem(int set, int index, const char* tag)
 {
     if (semop1(set, index, 1) == -1) {
         const int err = errno;
-        statusLine("%s semop(sigSem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
+        say(tag, "%s semop(sigSem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
         errno = err;
         return -1;
     }
@@ -207,7 +254,7 @@ int createshm(key_t key, std::size_t size, const char* tag)
     const int id = shmget(key, size, IPC_CREAT | IPC_MODE);
     if (id == -1) {
         const int err = errno;
-        statusLine("%s shmget(createshm) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
+        say(tag, "%s shmget(createshm) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
     }
     return id;
 }
@@ -245,6 +292,11 @@ int initreceiver(int* semId, int* shmId, const char* tag)
     return attachChannel(semId, shmId, false, tag);
 }
 
+int pathsReady(int set)
+{
+    return semctl(set, SEM_PATH_READY, GETVAL);
+}
+
 int produce(int set, const char* text, int kind, const char* tag)
 {
     KindSems sems{};
@@ -253,12 +305,12 @@ int produce(int set, const char* text, int kind, const char* tag)
     if (text == nullptr)
         text = "";
     switch (kind) {
-    case KIND_PAGESIZE: statusLine("%s write size = %s, to the shared memroy:", tag, text); break;
-    case KIND_COPIES: statusLine("%s write copies = %s, to the shared memroy:", tag, text); break;
-    default: statusLine("%s write filepth = %s, to the shared memroy:", tag, text); break;
+    case KIND_PAGESIZE: say(tag, "%s write size = %s, to the shared memroy:", tag, text); break;
+    case KIND_COPIES: say(tag, "%s write copies = %s, to the shared memroy:", tag, text); break;
+    default: say(tag, "%s write filepth = %s, to the shared memroy:", tag, text); break;
     }
     if (kind == KIND_FILEPATH && std::strlen(text) > static_cast<std::size_t>(MAX_PATH_LEN)) {
-        statusLine("%s the file path is too long (%zu bytes, a slot holds %d), not sent: %s", tag,
+        say(tag, "%s the file path is too long (%zu bytes, a slot holds %d), not sent: %s", tag,
                      std::strlen(text), MAX_PATH_LEN, text);
         return -1;
     }
@@ -279,18 +331,19 @@ void produce_send(const char* text, int kind, const char* tag)
     switch (kind) {
     case KIND_PAGESIZE:
         shm->pageSize = leadingNumber(text);
-        statusLine("%s the shme pagesize=%s", tag, text);
+        say(tag, "%s the shme pagesize=%s", tag, text);
         break;
     case KIND_COPIES:
         shm->copies = leadingNumber(text);
-        statusLine("%s the shme copies=%s", tag, text);
+        say(tag, "%s the shme copies=%s", tag, text);
         break;
     case KIND_FILEPATH: {
-        shm->writeIndex = nextSlot(shm->writeIndex);
-        char* slot = shm->slots[shm->writeIndex];
+        const std::int32_t index = nextSlot(readOnce(shm->writeIndex));
+        shm->writeIndex = index;
+        char* slot = shm->slots[index];
         std::memset(slot, 0, BUFSIZE);
         std::strncpy(slot, text, MAX_PATH_LEN);
-        statusLine("%s the shme fileConvert=%s", tag, text);
+        say(tag, "%s the shme fileConvert=%s", tag, text);
         break;
     }
     default:
@@ -329,11 +382,13 @@ char* consume_receive(int set, int kind, const char* tag)
         return receiveNumber(&shm->pageSize, "%s the receive consumer size = %d",
                              "%s consumer get the useless value, return the goods to the store", tag);
     case KIND_FILEPATH: {
-        shm->readIndex = nextSlot(shm->readIndex);
-        char* slot = shm->slots[shm->readIndex];
-        slot[BUFSIZE - 1] = '\0';
-        statusLine("%s the receive consumer file name = %s", tag, slot);
+        // The slot's text is cut to the buffer and shown line-safe: any user can write it.
+        const std::int32_t index = nextSlot(readOnce(shm->readIndex));
+        shm->readIndex = index;
+        char* slot = shm->slots[index];
         std::memcpy(buffer, slot, BUFSIZE);
+        buffer[BUFSIZE - 1] = '\0';
+        say(tag, "%s the receive consumer file name = %s", tag, lineSafe(buffer).c_str());
         if (std::strlen(buffer) > 1) {
             std::memset(slot, 0, BUFSIZE);
             return buffer;
@@ -341,8 +396,8 @@ char* consume_receive(int set, int kind, const char* tag)
         // Useless: leave the entry where it is, to be read again by the next receive. Its
         // ready unit goes back here; consume keeps the free unit it would otherwise give.
         // (Taking a free unit back here instead would block for good on a full ring.)
-        statusLine("%s get the useless value, return the goods to the store", tag);
-        shm->readIndex = previousSlot(shm->readIndex);
+        say(tag, "%s get the useless value, return the goods to the store", tag);
+        shm->readIndex = previousSlot(index);
         sigSem(set, SEM_PATH_READY, tag);
         clearBuffer();
         return buffer;

@@ -5,8 +5,8 @@
 //
 // Every operation takes a tag as its last argument and writes it at the head of each message
 // line (messages.h, so a capture of the filter's messages sees them too); the filter passes its
-// debug tag so that the lines reach the CUPS log as debug lines. A wait writes out the lines
-// kept so far before it blocks.
+// debug tag so that the lines reach the CUPS log as debug lines; a null tag keeps the operation
+// quiet (a caller's retries). A wait writes out the lines kept so far before it blocks.
 //
 // Not thread-safe: the module state below is process-wide, as the filter and converter are
 // single-threaded processes.
@@ -40,8 +40,10 @@ inline constexpr int KIND_PAGESIZE = 1;
 inline constexpr int KIND_COPIES = 2;
 inline constexpr int KIND_FILEPATH = 3;
 
-// The text that ends a job's page announcements (sent with KIND_FILEPATH).
+// The texts that end a job's page announcements (sent with KIND_FILEPATH): all pages
+// converted, or the converter failed (the pages announced before it are still the job's).
 inline constexpr const char* CONVERT_END = "convert-end";
+inline constexpr const char* CONVERT_FAILED = "convert-failed";
 
 // Segment layout, native byte order.
 struct HandoffSegment {
@@ -92,7 +94,11 @@ int initsender(int* semId, int* shmId, const char* tag);
 
 // Consumer's attachment: open the existing set, create or open the segment and attach it;
 // changes nothing. Result as initsender; -1 when no set exists (then nothing is created).
+// Both refuse a set with fewer than HANDOFF_NSEMS semaphores (-1, errno EINVAL).
 int initreceiver(int* semId, int* shmId, const char* tag);
+
+// Paths sent and not yet received (the value of SEM_PATH_READY), without waiting; -1 on error.
+int pathsReady(int set);
 
 // Producer's send of one value of the given kind; blocks while the kind's field (or the
 // ring) is full. Kinds 1 and 2 store the text's leading decimal digits (0 if none).

@@ -128,6 +128,18 @@ void statusLine(const char* format, ...) {
     va_end(args);
 }
 
+std::string lineSafe(const char* text) {
+    if (!text)
+        return "(null)";
+    std::string safe(text);
+    for (char& c : safe) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            c = '.';
+    }
+    return safe;
+}
+
 void startMessageBursts() {
     if (bursting)
         return;

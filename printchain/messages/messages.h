@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Where the messages go: standard error in production, a capture in tests.
 extern FILE* messageOut;
@@ -22,6 +23,12 @@ inline constexpr const char* kPagefeedTag = debuginfo + sizeof("DEBUG:") - 1;
 void debugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A status line (or any line) written as given, with a newline.
 void statusLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Text from outside the filter (printer answers, hand-off slots, job arguments) as it may be
+// echoed inside a message line: every control byte, newline included, is shown as '.', so the
+// text can never begin a line of its own that CUPS would act on ("ERROR:", "PPD:", "ATTR:",
+// "STATE:"). A null text is shown as "(null)".
+std::string lineSafe(const char* text);
 
 // From now on lines are kept until flushMessages(); the kept lines are also written at exit().
 void startMessageBursts();

@@ -44,11 +44,6 @@ bool isolated()
     return handofftest::inPrivateIpcNamespace() && statfs("/opt", &opt) == 0 && opt.f_type == kTmpfsMagic;
 }
 
-bool channelExists()
-{
-    return semget(HANDOFF_KEY, 0, 0) != -1 || shmget(HANDOFF_KEY, 0, 0) != -1;
-}
-
 std::vector<std::string> spoolFiles(const std::string& dir)
 {
     std::vector<std::string> names;
@@ -127,7 +122,7 @@ Outcome runOn(const std::string& build, const std::vector<rasterfixture::Page>& 
     return run;
 }
 
-// Receives as the filter does: copies, then paths until "convert-end".
+// Receives as the filter does: copies, then paths until "convert-end" or "convert-failed".
 std::vector<std::string> receiveJob()
 {
     std::vector<std::string> got;
@@ -140,7 +135,7 @@ std::vector<std::string> receiveJob()
     for (int i = 0; i < 100; ++i) {
         const char* path = consume(set, KIND_FILEPATH, TAG);
         got.push_back(path ? path : "<null>");
-        if (path == nullptr || std::strcmp(path, CONVERT_END) == 0)
+        if (path == nullptr || std::strcmp(path, CONVERT_END) == 0 || std::strcmp(path, CONVERT_FAILED) == 0)
             break;
     }
     return got;
@@ -228,9 +223,39 @@ TEST_F(PagepackProcess, BadInputEndsWithErrorAndLeavesNothing)
         EXPECT_TRUE(run.exitedWith(1)) << run.err;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
         EXPECT_EQ(spoolFiles(kUsbSpool), std::vector<std::string>{});
-        EXPECT_FALSE(channelExists());
+        // The filter is told, so that it does not wait for pages that never come.
+        EXPECT_EQ(receiveJob(), (std::vector<std::string>{"copies=3", CONVERT_FAILED}));
         handofftest::removeHandoffObjects();
     }
+}
+
+// Before page 1 too: the spool folder is missing (no marker file can be made).
+TEST_F(PagepackProcess, MarkerThatCannotBeMadeStillEndsTheFiltersWait)
+{
+    fs::remove_all(kUsbSpool);
+    const Outcome run = runOn("usb", {a4Colour()});
+    EXPECT_TRUE(run.exitedWith(1)) << run.err;
+    EXPECT_NE(run.err.find("ERROR: pagepack: cannot create " + kUsbSpool + "pagepack"), std::string::npos) << run.err;
+    EXPECT_EQ(receiveJob(), (std::vector<std::string>{"copies=3", CONVERT_FAILED}));
+}
+
+// Names in the spool that are links (to files elsewhere) are replaced, never written through.
+TEST_F(PagepackProcess, LinksInTheSpoolAreNeverFollowed)
+{
+    const std::vector<std::string> names = {"pagepack", "outredelsejbg1.jbg", "outredjbg1.jbg"};
+    for (const std::string& name : names) {
+        std::ofstream("/opt/velqor/victim-" + name) << "victim";
+        fs::create_symlink("/opt/velqor/victim-" + name, kUsbSpool + name);
+    }
+    const Outcome run = runOn("usb", {a4Colour()});
+    EXPECT_TRUE(run.exitedWith(0)) << run.err;
+    for (const std::string& name : names)
+        EXPECT_EQ(readFile("/opt/velqor/victim-" + name), "victim") << name;
+    for (const char* plane : {"outredelsejbg1.jbg", "outredjbg1.jbg"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kUsbSpool + plane))) << plane;
+        EXPECT_GT(fs::file_size(kUsbSpool + plane), 20u) << plane;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(kUsbSpool + "pagepack"))) << "the marker went at the end";
 }
 
 TEST_F(PagepackProcess, FailureAfterAnnouncedPagesEndsTheJobForTheFilter)
@@ -241,8 +266,8 @@ TEST_F(PagepackProcess, FailureAfterAnnouncedPagesEndsTheJobForTheFilter)
     EXPECT_TRUE(run.exitedWith(1)) << run.err;
     EXPECT_NE(run.err.find("ERROR: pagepack: page 2: the raster stream ends inside the page"), std::string::npos);
     // Page 1 belongs to the filter now; the broken page 2 is gone and the filter is told
-    // that no more pages come.
-    EXPECT_EQ(receiveJob(), (std::vector<std::string>{"copies=3", kUsbSpool + "outredelsejbg1.jbg", CONVERT_END}));
+    // that no more pages come because the converter failed.
+    EXPECT_EQ(receiveJob(), (std::vector<std::string>{"copies=3", kUsbSpool + "outredelsejbg1.jbg", CONVERT_FAILED}));
     EXPECT_EQ(spoolFiles(kUsbSpool), (std::vector<std::string>{"outredelsejbg1.jbg", "outredjbg1.jbg"}));
 }
 

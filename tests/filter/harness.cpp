@@ -38,6 +38,16 @@
 //   --baseline=FILE      no filter: copy FILE through the same pipe into the same printer
 //   --argc=N             pass only the first N arguments   default 6
 //   --no-ppd             leave PPD unset
+//   --user=TEXT, --title=TEXT  the job's user and title (arguments 2 and 3)
+//   --inject=TEXT        announce TEXT as a page path before page 1 (any user can write a slot)
+//   --link-black=N       page N's black plane is a symbolic link to a file outside the spool
+//   --fifo-red=N         page N's red plane is a FIFO nobody writes
+//   --foreign-segment=BYTES  another user (nobody) holds key 102 with a segment of that size;
+//                        no converter runs
+//   --converter=PAGEPACK  the real converter instead of the harness's, started beside the
+//                        filter on --raster=FILE, its messages in converter.txt
+//   --no-spool           the spool folder does not exist
+//   --file-limit=BYTES   the converter may write files of at most BYTES (RLIMIT_FSIZE)
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -80,6 +90,10 @@ constexpr int kSideChannelFd = 4;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr long kStallKillMs = 300;
 constexpr int kSmallPipe = 4096;
+// What a linked plane points at: not the job's, and never to reach the printer.
+constexpr const char* kOutsideFile = "/opt/velqor/outside-the-spool.txt";
+constexpr const char* kOutsideText = "OUTSIDE-THE-SPOOL";
+constexpr uid_t kNobody = 65534;
 
 struct Options {
     std::string filter, ppd, out;
@@ -102,6 +116,16 @@ struct Options {
     int argCount = 6;
     bool noPpd = false;
     bool secondSigterm = false;
+    std::string user = "tester";
+    std::string title = "report.pdf";
+    std::string inject;
+    int linkBlack = 0;
+    int fifoRed = 0;
+    long foreignSegment = -1;
+    std::string converter;
+    std::string raster;
+    bool noSpool = false;
+    long fileLimit = -1;
 };
 
 [[noreturn]] void fail(const std::string& what) {
@@ -147,6 +171,16 @@ Options parse(int argc, char** argv) {
         else if (name == "--argc") o.argCount = std::stoi(value);
         else if (name == "--no-ppd") o.noPpd = true;
         else if (name == "--second-sigterm") o.secondSigterm = true;
+        else if (name == "--user") o.user = value;
+        else if (name == "--title") o.title = value;
+        else if (name == "--inject") o.inject = value;
+        else if (name == "--link-black") o.linkBlack = std::stoi(value);
+        else if (name == "--fifo-red") o.fifoRed = std::stoi(value);
+        else if (name == "--foreign-segment") o.foreignSegment = std::stol(value);
+        else if (name == "--converter") o.converter = value;
+        else if (name == "--raster") o.raster = value;
+        else if (name == "--no-spool") o.noSpool = true;
+        else if (name == "--file-limit") o.fileLimit = std::stol(value);
         else {
             std::fprintf(stderr, "pagefeed_harness: unknown option %s\n", a.c_str());
             std::exit(2);
@@ -228,6 +262,8 @@ public:
     void start() {
         std::ofstream(marker_) << "";
         produce(semid, o_.copies.c_str(), KIND_COPIES, kTag);
+        if (!o_.inject.empty())
+            produce(semid, o_.inject.c_str(), KIND_FILEPATH, kTag);
     }
 
     void announce() {
@@ -257,9 +293,15 @@ private:
         }
         const int page = ++page_;
         const std::string black = dir_ + "outredelsejbg" + std::to_string(page) + ".jbg";
-        writePlane(black, o_.plane, page);
-        if (page != o_.missingRed)
-            writePlane(dir_ + "outredjbg" + std::to_string(page) + ".jbg", o_.plane, page + 100);
+        const std::string red = dir_ + "outredjbg" + std::to_string(page) + ".jbg";
+        if (page == o_.linkBlack)
+            fs::create_symlink(kOutsideFile, black);
+        else
+            writePlane(black, o_.plane, page);
+        if (page == o_.fifoRed)
+            mkfifo(red.c_str(), 0644);
+        else if (page != o_.missingRed)
+            writePlane(red, o_.plane, page + 100);
         produce(semid, black.c_str(), KIND_FILEPATH, kTag);
         if (page == o_.markerGoneAfter) {
             fs::remove(marker_);
@@ -378,20 +420,74 @@ struct Backend {
 
 std::vector<std::string> texts(const vprinter::Printer& p) { return p.commandTexts(); }
 
-void writeResults(const Options& o, Backend& b, int status, const rusage& usage, long elapsed, bool net) {
+// Another user holds the channel's key with a segment that is not the channel.
+void holdKeyAsNobody(long bytes) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool made = setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0 &&
+                          shmget(HANDOFF_KEY, static_cast<std::size_t>(bytes), IPC_CREAT | IPC_EXCL | 0666) != -1;
+        _exit(made ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("foreign segment");
+}
+
+// The real converter, started beside the filter as CUPS does, on the raster file; its messages
+// go where the harness's go (converter.txt).
+pid_t startConverter(const Options& o) {
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    const int in = open(o.raster.c_str(), O_RDONLY);
+    if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+        _exit(127);
+    for (int fd = STDERR_FILENO + 1; fd < 64; ++fd)
+        close(fd);
+    if (o.fileLimit >= 0) {
+        // The write past the limit fails with EFBIG rather than killing the converter.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(o.fileLimit), static_cast<rlim_t>(o.fileLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (!o.noPpd)
+        setenv("PPD", o.ppd.c_str(), 1);
+    execl(o.converter.c_str(), "TB7350DN", "42", o.user.c_str(), o.title.c_str(), o.copies.c_str(),
+          o.jobOptions.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// The converter's exit status once it has ended (SIGKILL at the harness's time limit).
+int waitConverter(pid_t converter, std::chrono::steady_clock::time_point start, long limitMs) {
+    int status = 0;
+    while (waitpid(converter, &status, WNOHANG) == 0) {
+        if (elapsedMs(start) >= limitMs)
+            kill(converter, SIGKILL);
+        usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void writeResults(const Options& o, Backend& b, int status, const rusage& usage, long elapsed, bool net,
+                  int converterExit) {
     std::ofstream commands(o.out + "/commands.txt");
     for (const std::string& t : texts(b.printer))
         commands << t << "\n";
     if (o.saveStream)
         std::ofstream(o.out + "/stream.bin", std::ios::binary) << b.raw;
     const bool semLeft = semget(HANDOFF_KEY, 0, 0) != -1;
-    const bool shmLeft = shmget(HANDOFF_KEY, 0, 0) != -1;
+    const int segment = shmget(HANDOFF_KEY, 0, 0);
+    const bool shmLeft = segment != -1;
+    shmid_ds segmentInfo{};
+    const bool segmentKnown = shmLeft && shmctl(segment, IPC_STAT, &segmentInfo) == 0;
     std::ofstream result(o.out + "/result.txt");
     result << "exited=" << (WIFEXITED(status) ? 1 : 0) << "\n"
            << "exit=" << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << "\n"
            << "signal=" << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
            << "sem=" << (semLeft ? "present" : "absent") << "\n"
            << "shm=" << (shmLeft ? "present" : "absent") << "\n"
+           << "shm_creator=" << (segmentKnown ? std::to_string(segmentInfo.shm_perm.cuid) : "none") << "\n"
+           << "converter_exit=" << converterExit << "\n"
            << "elapsed_ms=" << elapsed << "\n"
            << "first_raster_us=" << b.firstRasterUs << "\n"
            << "last_page_us=" << b.lastPageUs << "\n"
@@ -404,7 +500,8 @@ void writeResults(const Options& o, Backend& b, int status, const rusage& usage,
         fs::copy_file(log, o.out + "/print_log.txt", fs::copy_options::overwrite_existing);
     std::ofstream spool(o.out + "/spool.txt");
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(spoolDir(net)))
+    std::error_code noSpool;
+    for (const auto& e : fs::directory_iterator(spoolDir(net), noSpool))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     for (const auto& n : names)
@@ -424,15 +521,25 @@ int main(int argc, char** argv) {
     isolate();
     if (o.secondSigterm && mkfifo(printLogPath(net).c_str(), 0644) != 0)
         fail("print log FIFO");
+    if (o.noSpool)
+        fs::remove_all(spoolDir(net));
+    std::ofstream(kOutsideFile) << kOutsideText;
+    if (o.foreignSegment >= 0)
+        holdKeyAsNobody(o.foreignSegment);
 
     Converter converter(o, net);
-    const bool converting = o.baseline.empty();
+    const bool converting = o.baseline.empty() && o.converter.empty() && o.foreignSegment < 0;
     if (converting) {
         if (initsender(&semid, &shmid, kTag) != 1)
             fail("initsender");
         converter.start();
         converter.announce();
     }
+
+    const auto converterStart = std::chrono::steady_clock::now();
+    const pid_t pagepack = o.converter.empty() ? -1 : startConverter(o);
+    if (pagepack < 0 && !o.converter.empty())
+        fail("fork converter");
 
     int outPipe[2], backPipe[2], side[2];
     if (pipe(outPipe) != 0 || pipe(backPipe) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, side) != 0)
@@ -483,8 +590,8 @@ int main(int argc, char** argv) {
         setenv("CUPS_SERVER", "/nonexistent/pagefeed-harness/cups.sock", 1);
         setenv("CUPS_USER", "tester", 1);
         std::string copiesArg = o.copies;
-        char* args[] = {const_cast<char*>("TB7350DN"), const_cast<char*>("42"), const_cast<char*>("tester"),
-                        const_cast<char*>("report.pdf"), copiesArg.data(), const_cast<char*>(o.jobOptions.c_str()),
+        char* args[] = {const_cast<char*>("TB7350DN"), const_cast<char*>("42"), const_cast<char*>(o.user.c_str()),
+                        const_cast<char*>(o.title.c_str()), copiesArg.data(), const_cast<char*>(o.jobOptions.c_str()),
                         nullptr};
         args[std::clamp(o.argCount, 0, 6)] = nullptr;
         execv(o.filter.c_str(), args);
@@ -543,6 +650,7 @@ int main(int argc, char** argv) {
     if (converting)
         unlinkshm();
     const long elapsed = elapsedMs(b.start);
-    writeResults(o, b, status, usage, elapsed, net);
+    const int converterExit = pagepack > 0 ? waitConverter(pagepack, converterStart, o.limitMs) : -1;
+    writeResults(o, b, status, usage, elapsed, net, converterExit);
     return 0;
 }

@@ -97,4 +97,22 @@ TEST_F(MessageBursts, SameBytesFewerWritesNothingKeptAtAWait) {
     EXPECT_GE(second.keptAtWaits.size(), first.drainTimeouts.size());
 }
 
+// Text from outside echoed in a message line can never begin a line of its own.
+TEST(LineSafe, ControlBytesShowAsDotsAndEverythingElseStays) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"0001;", "0001;"},
+        {"\nERROR: slot-injected\nPPD: *DefaultX: Y", ".ERROR: slot-injected.PPD: *DefaultX: Y"},
+        {"a\r\nATTR: x=1", "a..ATTR: x=1"},
+        {"\x01\x1f\x7f tab\tend", "... tab.end"},
+        {"打印机就绪 ~", "打印机就绪 ~"},  // UTF-8 and printable ASCII as they are
+        {"", ""},
+        {nullptr, "(null)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lineSafe(c.text), c.shown) << (c.text ? c.text : "(null)");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The real pagefeed binary under a CUPS-like harness (see harness.cpp): every way a job ends,
 // bad input, and SIGTERM at random moments, for both builds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "raster_fixture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,12 +30,13 @@ struct Build {
     const char* ppd;
     bool net;
     const char* logName;
+    const char* converter;
 };
 // Test names show the build, not the bytes of the parameter.
 void PrintTo(const Build& build, std::ostream* os) { *os << build.name; }
 
-const Build kUsb = {"usb", VELQOR_FILTER_USB, VELQOR_PPD_USB, false, "tb7350d_print_log"};
-const Build kNet = {"net", VELQOR_FILTER_NET, VELQOR_PPD_NET, true, "tb7350dn_print_log"};
+const Build kUsb = {"usb", VELQOR_FILTER_USB, VELQOR_PPD_USB, false, "tb7350d_print_log", VELQOR_CONVERTER_USB};
+const Build kNet = {"net", VELQOR_FILTER_NET, VELQOR_PPD_NET, true, "tb7350dn_print_log", VELQOR_CONVERTER_NET};
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -583,5 +587,152 @@ TEST_P(Builds, SigtermAtRandomMoments) {
 
 INSTANTIATE_TEST_SUITE_P(Both, Builds, ::testing::Values(kUsb, kNet),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Every line on standard error is one CUPS reads as the filter meant it: a status line of a
+// known kind or a debug line (the signal lines, without "DEBUG:", CUPS takes as debug lines).
+bool knownLine(const std::string& line) {
+    for (const char* head : {"DEBUG", "INFO:", "STATE:", "WARNING:", "ERROR:", "[VELQOR-TB7350D][pagefeed]"})
+        if (line.starts_with(head))
+            return true;
+    return line.empty();
+}
+
+// Any user can write a hand-off slot, the job's title and user are the submitter's, and the
+// printer's answer is the printer's: none of them ever begins a line of its own, so CUPS never
+// acts on an "ERROR:", "PPD:", "ATTR:" or "STATE:" line they carry.
+TEST_P(Builds, TextFromOutsideNeverBeginsALine) {
+    const Build& build = GetParam();
+    JobRun run = runJob(build, "inject",
+                        {"--pages=1", "--inject=\nERROR: slot-injected\nPPD: *DefaultX: Y",
+                         "--title=t\nATTR: job-impressions=9\nSTATE: +title-injected",
+                         "--user=u\nPPD: *DefaultUser: Z", "--script=Status?=0001\nSTATE: +answer-injected"});
+    EXPECT_TRUE(run.cleanExit()) << run.messages;
+    EXPECT_TRUE(run.ipcGone());
+    std::istringstream lines(run.messages);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(knownLine(line)) << line;
+    // Each text did reach a debug line, shown safe.
+    EXPECT_TRUE(run.says("file name = .ERROR: slot-injected.PPD: *DefaultX: Y\n")) << run.messages;
+    EXPECT_TRUE(run.says("t.ATTR: job-impressions=9.STATE: +title-injected;"));
+    EXPECT_TRUE(run.says("u.PPD: *DefaultUser: Z;"));
+    EXPECT_TRUE(run.says("0001.STATE: +answer-injected"));
+    expectRecord(run, {false, 1, false, false});
+}
+
+// Another user holds key 102 with a segment that is not the channel: the filter tries for a
+// bounded time, paced, then ends the job with an error line, a record and the normal end, and
+// leaves the other user's segment alone.
+TEST_P(Builds, ForeignSegmentUnderTheKeyEndsTheJobInBoundedTime) {
+    const Build& build = GetParam();
+    JobRun run = runJob(build, "foreign", {"--foreign-segment=100"});
+    EXPECT_TRUE(run.cleanExit()) << run.messages;
+    const long elapsed = std::stol(run.result.at("elapsed_ms"));
+    EXPECT_GT(elapsed, 9000);
+    EXPECT_LT(elapsed, 20000);
+    EXPECT_EQ(run.result.at("sem"), "absent");  // the set the filter made for itself
+    EXPECT_EQ(run.result.at("shm_creator"), "65534");
+    Stream expected{build.net, {}};
+    expected.lockAndStart().end();
+    EXPECT_EQ(run.commands, expected.texts);
+    expectRecord(run, {false, 0, false, false});
+    EXPECT_TRUE(run.statusLines().back().starts_with(
+        "ERROR: Cannot open the hand-off channel from the converter (IPC key 102): its shared memory segment is "
+        "not usable (Invalid argument)"))
+        << run.statusLines().back();
+    EXPECT_LT(std::count(run.messages.begin(), run.messages.end(), '\n'), 400) << run.messages;
+    const std::string report = "shmget(createshm) error";
+    const std::size_t first = run.messages.find(report);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(run.messages.find(report, first + 1), std::string::npos) << "one report, not one per try";
+}
+
+// A plane that is not a regular file in the spool (a link to elsewhere, a FIFO) is never sent:
+// the job ends through the end of job with an error line, nothing outside the spool reaches the
+// printer, and a FIFO does not hold the job.
+TEST_P(Builds, PlaneThatIsNoRegularFileIsNotSent) {
+    const Build& build = GetParam();
+    struct Case {
+        const char* name;
+        Texts args;
+        std::function<void(Stream&)> stream;
+        const char* plane;
+        int pages;
+    };
+    const std::vector<Case> cases = {
+        {"black plane links out of the spool", {"--link-black=1"},
+         [](Stream& s) { s.lockAndStart().header().firstPageWait().end(); }, "outredelsejbg1.jbg", 0},
+        {"red plane is a FIFO", {"--fifo-red=1"},
+         [](Stream& s) { s.lockAndStart().header().firstPageWait().blackPlane().add("Status?").end(); },
+         "outredjbg1.jbg", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texts args = {"--pages=1", "--save-stream", "--limit=20000"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        JobRun run = runJob(build, "notregular", args);
+        EXPECT_TRUE(run.cleanExit()) << run.messages;
+        EXPECT_TRUE(run.ipcGone());
+        Stream expected{build.net, {}};
+        c.stream(expected);
+        EXPECT_EQ(run.commands, expected.texts);
+        EXPECT_EQ(run.stream.find("OUTSIDE-THE-SPOOL"), std::string::npos);
+        EXPECT_EQ(run.statusLines().back(), std::string("ERROR: The page file /opt/velqor/tb7350dn/bin/tmp/") +
+                                                (build.net ? "printfiles_n/" : "printfiles/") + c.plane +
+                                                " is not a regular file; the job ends without it");
+        expectRecord(run, {false, c.pages, false, false});
+    }
+}
+
+// The real converter beside the filter. Whenever it fails, before page 1 (no marker file, no
+// plane written) or later, the filter still ends the job by itself: the pages handed over are
+// printed, the last status line says the converter failed, and no page file, marker or channel
+// object is left.
+TEST_P(Builds, RealConverterFailureEndsTheJob) {
+    const Build& build = GetParam();
+    rasterfixture::Page page = rasterfixture::paperPage("A4", 100, 100);
+    rasterfixture::Page truncated = page;
+    truncated.rowsToWrite = 100;
+    struct Case {
+        const char* name;
+        std::vector<rasterfixture::Page> pages;
+        Texts args;
+        int printed;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"all pages converted", {page, page}, {}, 2, false},
+        {"page 2 ends early", {page, truncated}, {}, 1, true},
+        {"no spool folder for the marker", {page}, {"--no-spool"}, 0, true},
+        {"planes cannot be written", {page}, {"--file-limit=1"}, 0, true},
+    };
+    const fs::path raster = fs::temp_directory_path() / ("pagefeed-raster-" + std::to_string(getpid()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = open(raster.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_TRUE(rasterfixture::writeRaster(fd, c.pages));
+        close(fd);
+        Texts args = {std::string("--converter=") + build.converter, "--raster=" + raster.string(), "--limit=40000"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        JobRun run = runJob(build, "converter", args);
+        EXPECT_TRUE(run.cleanExit()) << run.messages;
+        EXPECT_EQ(run.result.at("converter_exit"), c.fails ? "1" : "0");
+        EXPECT_LT(std::stol(run.result.at("elapsed_ms")), 30000);
+        EXPECT_TRUE(run.ipcGone());
+        EXPECT_TRUE(std::none_of(run.spool.begin(), run.spool.end(), [](const std::string& f) {
+            return f.ends_with(".jbg") || f == "pagepack";
+        })) << ::testing::PrintToString(run.spool);
+        EXPECT_EQ(std::count(run.commands.begin(), run.commands.end(), std::string(build.net ? "NET." : "") +
+                                                                          "Event=EndOfPage;"),
+                  c.printed);
+        expectRecord(run, {false, c.printed, false, false});
+        const std::string last = run.statusLines().back();
+        if (c.fails)
+            EXPECT_EQ(last, "ERROR: The converter pagepack failed after " + std::to_string(c.printed) +
+                                " page(s); the job ends with them (the converter's error says why)");
+        else
+            EXPECT_EQ(last, "INFO:打印机就绪");
+    }
+    fs::remove(raster);
+}
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -152,6 +153,30 @@ TEST_F(HandoffChannel, PathLengthIsBoundedBySlot)
     EXPECT_EQ(seg()->writeIndex, 1);
     EXPECT_EQ(seg()->slots[2][0], '\0');
     EXPECT_EQ(seg()->slots[2 + 1][0], '\0') << "nothing spilled into the next slot";
+}
+
+// Any user can write the segment: indices outside the ring restart it at slot 0 instead of
+// leading outside the slots, a slot without its NUL is cut to the buffer, and its text never
+// begins a message line of its own.
+TEST_F(HandoffChannel, SlotsWrittenByAnyoneStayInBoundsAndLineSafe)
+{
+    for (const std::int32_t index : {-1, -1000000, 99, 1000000, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(index);
+        seg()->writeIndex = index;
+        ASSERT_EQ(produce(semid, pagePath(1).c_str(), KIND_FILEPATH, TAG), 0);
+        EXPECT_EQ(seg()->writeIndex, 0);
+        std::memset(seg()->slots[0], 'x', BUFSIZE);  // overwritten, without a NUL
+        std::memcpy(seg()->slots[0], "\nPPD: *DefaultX: Y\n", 19);
+        seg()->readIndex = index;
+        testing::internal::CaptureStderr();
+        const std::string got = received(consume(semid, KIND_FILEPATH, TAG));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(got, "\nPPD: *DefaultX: Y\n" + std::string(MAX_PATH_LEN - 19, 'x'));
+        EXPECT_EQ(seg()->readIndex, 0);
+        EXPECT_NE(err.find("DEBUG:[test] the receive consumer file name = .PPD: *DefaultX: Y.xxx"), std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("\nPPD:"), std::string::npos) << err;
+    }
 }
 
 TEST_F(HandoffChannel, UselessNumbersReadEmptyAndProducerCanSendAgain)
