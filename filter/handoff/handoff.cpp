@@ -40,11 +40,13 @@ HandoffSegment* segment()
     return reinterpret_cast<HandoffSegment*>(shm_send_receve);
 }
 
-// The ring turns over slots 1, 2, ..., 98, 0, 1, ...
+// The ring turns over slots 1, 2, ..., 98, 0, 1, ... Any process may write the segment, so an
+// index outside the ring starts it again at slot 0 instead of reaching past the slots.
 std::int32_t nextSlot(std::int32_t index)
 {
-    ++index;
-    return index > RING_SLOTS - 1 ? 0 : index;
+    if (index < 0 || index >= RING_SLOTS - 1)
+        return 0;
+    return index + 1;
 }
 
 std::int32_t previousSlot(std::int32_t index)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -121,6 +122,20 @@ TEST_F(HandoffChannel, RingUsesSlotsOneToNinetyEightThenZero)
         EXPECT_EQ(seg()->slots[slot][0], '\0') << "slot is cleared after reading";
     }
     EXPECT_EQ(seg()->slots[N_BUFFER - 1][0], '\0');
+}
+
+TEST_F(HandoffChannel, IndicesOutsideTheRingStartItAgainAtSlotZero)
+{
+    // The segment is writable by any process: a foreign index must not take either side
+    // outside the slots.
+    for (const std::int32_t bad : {-7, -1, RING_SLOTS, N_BUFFER, INT32_MIN, INT32_MAX}) {
+        seg()->writeIndex = bad;
+        seg()->readIndex = bad;
+        ASSERT_EQ(produce(semid, pagePath(1).c_str(), KIND_FILEPATH, TAG), 0);
+        EXPECT_EQ(seg()->writeIndex, 0) << bad;
+        EXPECT_EQ(received(consume(semid, KIND_FILEPATH, TAG)), pagePath(1)) << bad;
+        EXPECT_EQ(seg()->readIndex, 0) << bad;
+    }
 }
 
 TEST_F(HandoffChannel, ProducerStaysWithinTheRing)
