@@ -62,29 +62,43 @@ ssize_t readRaster(void* context, unsigned char* data, std::size_t length)
     }
 }
 
-bool isRgb(cups_cspace_t space)
+// A header field of enum type as the number the stream carries. The stream may hold any
+// number there, which a C++ enum need not be able to hold: read through the enum type it would
+// be undefined behaviour.
+template <typename Enum>
+unsigned streamNumber(const Enum& field)
 {
+    unsigned number = 0;
+    static_assert(sizeof number == sizeof field);
+    std::memcpy(&number, &field, sizeof number);
+    return number;
+}
+
+bool isRgb(const cups_page_header2_t& h)
+{
+    const unsigned space = streamNumber(h.cupsColorSpace);
     return space == CUPS_CSPACE_RGB || space == CUPS_CSPACE_SRGB || space == CUPS_CSPACE_ADOBERGB;
 }
 
-bool isWhiteIsZero(cups_cspace_t space)  // K: 0 is white; W/SW: 0 is black
+bool isWhiteIsZero(const cups_page_header2_t& h)  // K: 0 is white; W/SW: 0 is black
 {
-    return space == CUPS_CSPACE_K;
+    return streamNumber(h.cupsColorSpace) == CUPS_CSPACE_K;
 }
 
-bool isGrey(cups_cspace_t space)
+bool isGrey(const cups_page_header2_t& h)
 {
+    const unsigned space = streamNumber(h.cupsColorSpace);
     return space == CUPS_CSPACE_K || space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW;
 }
 
 // How the halftoner reads a raster row (checkPage has accepted the header).
 printchain::PixelFormat pixelFormat(const cups_page_header2_t& h)
 {
-    if (isRgb(h.cupsColorSpace))
+    if (isRgb(h))
         return printchain::PixelFormat::Rgb8;
     if (h.cupsBitsPerPixel == 1)
-        return isWhiteIsZero(h.cupsColorSpace) ? printchain::PixelFormat::Bits1Ink : printchain::PixelFormat::Bits1Light;
-    return isWhiteIsZero(h.cupsColorSpace) ? printchain::PixelFormat::Ink8 : printchain::PixelFormat::Grey8;
+        return isWhiteIsZero(h) ? printchain::PixelFormat::Bits1Ink : printchain::PixelFormat::Bits1Light;
+    return isWhiteIsZero(h) ? printchain::PixelFormat::Ink8 : printchain::PixelFormat::Grey8;
 }
 
 // Nearest-pixel resampling of a raster row to the plane's columns; returns how many plane
@@ -319,7 +333,7 @@ JobSettings settingsFromRaster(const cups_page_header2_t& header)
                               : dpi >= 600  ? kResolution600
                               : dpi >= 300  ? kResolution300
                                             : kResolution200;
-    settings.color = isRgb(header.cupsColorSpace);
+    settings.color = isRgb(header);
     return settings;
 }
 
@@ -348,12 +362,12 @@ std::string checkPage(const cups_page_header2_t& h)
         if (dpi < kMinDpi || dpi > kMaxDpi)
             return "resolution " + std::to_string(h.HWResolution[0]) + "x" + std::to_string(h.HWResolution[1]) +
                    " dpi is not supported";
-    const bool grey = isGrey(h.cupsColorSpace) && (h.cupsBitsPerPixel == 1 || h.cupsBitsPerPixel == 8) &&
+    const bool grey = isGrey(h) && (h.cupsBitsPerPixel == 1 || h.cupsBitsPerPixel == 8) &&
                       h.cupsBitsPerColor == h.cupsBitsPerPixel;
-    const bool rgb = isRgb(h.cupsColorSpace) && h.cupsBitsPerColor == 8 && h.cupsBitsPerPixel == 24 &&
-                     h.cupsColorOrder == CUPS_ORDER_CHUNKED;
+    const bool rgb = isRgb(h) && h.cupsBitsPerColor == 8 && h.cupsBitsPerPixel == 24 &&
+                     streamNumber(h.cupsColorOrder) == CUPS_ORDER_CHUNKED;
     if (!grey && !rgb)
-        return "raster colour space " + std::to_string(h.cupsColorSpace) + " at " + std::to_string(h.cupsBitsPerPixel) +
+        return "raster colour space " + std::to_string(streamNumber(h.cupsColorSpace)) + " at " + std::to_string(h.cupsBitsPerPixel) +
                " bits per pixel is not supported (grey or 8-bit RGB)";
     if (static_cast<unsigned long>(h.cupsBytesPerLine) * 8 < static_cast<unsigned long>(h.cupsWidth) * h.cupsBitsPerPixel)
         return "line length " + std::to_string(h.cupsBytesPerLine) + " is too short for the width";

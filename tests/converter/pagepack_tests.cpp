@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -158,6 +159,12 @@ TEST(PagepackGeometry, PagesThatCannotBeConverted)
     cups_page_header2_t shortLines = headerOf(a4);
     shortLines.cupsBytesPerLine = 10;
     EXPECT_NE(pagepack::checkPage(shortLines).find("too short"), std::string::npos);
+    // A stream may carry a colour space number that no enum value names: refused by its number
+    // (the sanitizer build sees whether it is read through the enum type).
+    cups_page_header2_t unknownSpace = headerOf(a4);
+    const unsigned foreignSpace = 5121;
+    std::memcpy(&unknownSpace.cupsColorSpace, &foreignSpace, sizeof foreignSpace);
+    EXPECT_NE(pagepack::checkPage(unknownSpace).find("colour space 5121 "), std::string::npos);
 }
 
 // ---- Pages converted and decoded ----------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <climits>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -1,5 +1,6 @@
 #include "netipset.h"
 
+#include "printeraddress.h"
 #include "ui_netipset.h"
 #include "usb_communicate.h"
 #include "window_seams.h"
@@ -8,10 +9,10 @@
 #include <QEvent>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
-constexpr qsizetype kAddressBytes = 12;  // address, mask, gateway: four octets each
-constexpr int kAddressParts = 4;
 constexpr int kMaxAddressPart = 255;
 const char* const kPrinterNotFound =
     QT_TRANSLATE_NOOP("netIpSet", "查找打印机失败，请检查打印机USB连接状况或添加网络打印机");
@@ -28,15 +29,6 @@ bool printerFound(int initResult)
 bool hasMinusSign(const QString& address)
 {
     return address.contains(u'-');
-}
-
-// "c0 a8 01 64" -> "192.168.1.100"
-QString dottedFromHexPairs(const QStringList& pairs)
-{
-    QStringList numbers;
-    for (const QString& pair : pairs)
-        numbers << QString::number(pair.toInt(nullptr, 16));
-    return numbers.join(u'.');
 }
 
 }  // namespace
@@ -103,25 +95,21 @@ void netIpSet::findIp(const QByteArray& answer)
         showStatus(tr("获取当前打印机IP地址失败！"));
         return;
     }
-    const QStringList pairs = HexToStr(answer.left(kAddressBytes)).split(u' ');
-    const QString ip = dottedFromHexPairs(pairs.mid(0, kAddressParts));
-    const QString mask = dottedFromHexPairs(pairs.mid(kAddressParts, kAddressParts));
-    const QString gateway = dottedFromHexPairs(pairs.mid(2 * kAddressParts, kAddressParts));
-    ui->ipEdit->setText(ip);
-    ui->Ip_label->setText(ip);
-    ui->netIp->setText(ip);
-    ui->maskEdit->setText(mask);
-    ui->Mask_label->setText(mask);
-    ui->portEdit->setText(gateway);
-    ui->Port_label->setText(gateway);
+    const PrinterAddress address = addressFromHexPairs(HexToStr(answer));
+    ui->ipEdit->setText(address.ip);
+    ui->Ip_label->setText(address.ip);
+    ui->netIp->setText(address.ip);
+    ui->maskEdit->setText(address.mask);
+    ui->Mask_label->setText(address.mask);
+    ui->portEdit->setText(address.gateway);
+    ui->Port_label->setText(address.gateway);
     showStatus(tr("获取当前打印机IP地址成功！"));
 }
 
 QString netIpSet::HexToStr(const QByteArray& bytes)
 {
-    const QByteArray address = bytes.left(kAddressBytes);
-    bytes_read = static_cast<int>(address.size());
-    return QString::fromLatin1(address.toHex(' '));
+    bytes_read = static_cast<int>(std::min(bytes.size(), kAddressBytes));
+    return addressHexPairs(bytes);
 }
 
 bool netIpSet::checkIp(const QString& text)
@@ -138,14 +126,7 @@ bool netIpSet::checkIp(const QString& text)
 
 QString netIpSet::StringToHenStr(const QString& address)
 {
-    QString hex;
-    for (const QString& part : address.split(u'.')) {
-        QString piece = QString::number(part.toInt(nullptr, 10), 16);
-        if (piece.size() % 2 != 0)
-            piece.prepend(u'0');
-        hex += piece;
-    }
-    return hex;
+    return addressToHex(address);
 }
 
 void netIpSet::enableChange(bool usbMode)
