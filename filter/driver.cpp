@@ -61,32 +61,6 @@ const char* channelObject(int initResult) {
     return initResult == -1 ? "semaphore set" : "shared memory segment";
 }
 
-bool attachHandoff() {
-    debugLog(" initreceiver ");
-    if (initreceiver(&semid, &shmid, debuginfo) == 1 || initsender(&semid, &shmid, debuginfo) == 1) {
-        debugLog(" initreceiver ok");
-        return true;
-    }
-    // Another user may hold the key with an object that is not the channel: the tries are
-    // paced and bounded, and quiet after the first, whose lines said why.
-    int result = 0;
-    int err = 0;
-    for (int tries = 1; tries < kAttachTries; ++tries) {
-        linkPause(kAttachRetryPause);
-        result = initsender(&semid, &shmid, nullptr);
-        if (result == 1) {
-            debugLog(" initreceiver ok after %d tries", tries + 1);
-            return true;
-        }
-        err = errno;
-    }
-    debugLog(" gave up the hand-off channel after %d tries", kAttachTries);
-    jobError = std::string("Cannot open the hand-off channel from the converter (IPC key 102): its ") +
-               channelObject(result) + " is not usable (" + std::strerror(err) +
-               "); another program may hold the key";
-    return false;
-}
-
 void receiveCopies() {
     const char* text = nullptr;
     for (;;) {
@@ -207,6 +181,32 @@ public:
 };
 
 }  // namespace
+
+bool attachHandoff() {
+    debugLog(" initreceiver ");
+    if (initreceiver(&semid, &shmid, debuginfo) == 1 || initsender(&semid, &shmid, debuginfo) == 1) {
+        debugLog(" initreceiver ok");
+        return true;
+    }
+    // Another user may hold the key with an object that is not the channel: the tries are
+    // paced and bounded, and quiet after the first, whose lines said why.
+    int result = 0;
+    int err = 0;
+    for (int tries = 1; tries < kAttachTries; ++tries) {
+        linkPause(kAttachRetryPause);
+        result = initsender(&semid, &shmid, nullptr);
+        if (result == 1) {
+            debugLog(" initreceiver ok after %d tries", tries + 1);
+            return true;
+        }
+        err = errno;
+    }
+    debugLog(" gave up the hand-off channel after %d tries", kAttachTries);
+    jobError = std::string("Cannot open the hand-off channel from the converter (IPC key 102): its ") +
+               channelObject(result) + " is not usable (" + std::strerror(err) +
+               "); another program may hold the key";
+    return false;
+}
 
 void debugBanner(const char* text) {
     debugLog("++++++++++++++++++++++++++++++++++++++++");
