@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPixmap>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <vector>
@@ -111,6 +112,25 @@ QImage previewOf(const QImage &page)
         return averagedMonoPreview(page, size);
     return page.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
+
+// Qt's raster engine splits each batch of spans it fills into pieces for the global thread pool.
+// On a 1-bit page two pieces can meet inside one byte and write it at the same time, losing dots.
+// With one pool thread the same pieces are filled one after another: the bitmap is the one the
+// split gives when no write is lost, every time, and with fewer thread hand-overs.
+class SerialFills
+{
+public:
+    SerialFills() : previous(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+    ~SerialFills() { QThreadPool::globalInstance()->setMaxThreadCount(previous); }
+    SerialFills(const SerialFills &) = delete;
+    SerialFills &operator=(const SerialFills &) = delete;
+
+private:
+    int previous;
+};
 
 }  // namespace
 
@@ -244,6 +264,7 @@ QImage waterMark::imageWater(const QString &path, int x, int y)
     QImage image = loadTemplate(path);
     if (image.isNull())
         return image;
+    const SerialFills serialFills;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
 
