@@ -33,6 +33,11 @@ e2e_stream_since_mark >"$E2E_WORK/app-stream.txt"
 page=$(e2e_last_page)
 check "the test page was printed" '[ -n "$page" ] && [ "$(grep -c "^page " "$E2E_PRINTER_OUT/pages.txt")" = 1 ]'
 check "the page shows ink" '"$PAGES" inks "$page" | grep -Eq "black=[1-9]"'
+if [ "$E2E_FAILED" != 0 ]; then
+  echo "--- the driverless job in cupsd's log, and the application's output:"
+  e2e_job_log "$id" | tail -40
+  tail -60 "$E2E_WORK/app.out"
+fi
 
 e2e_add_queue TB7350DN_NET TB7350DN_NET || { echo "FAIL: lpadmin"; exit 1; }
 e2e_mark_printer
