@@ -1,6 +1,7 @@
 # app-lib.sh: the printer application in the end-to-end tests (sourced after e2e-lib.sh).
 #
 #   app_start APP DEVICE_URI      # the application on a free loopback port, state in E2E_WORK
+#                                 # (the port is checked to be the application's own listener)
 #   app_ipp TESTFILE [ipptool options...]   # ipptool against its printer
 #   app_reasons                   # its printer-state-reasons, comma-separated
 #   app_wait_job ID SECONDS       # until the job has ended; prints its job-state
@@ -8,20 +9,33 @@
 APP_PID=
 
 app_start() {
-  local app=$1 uri=$2 i
-  APP_PORT=$(pcupsd_free_port) || exit 1
+  local app=$1 uri=$2 try
   APP_STATE=$E2E_WORK/app
+  # The port is free when picked, but a test running beside this one may take it first; then
+  # the probe would reach that test's server, so only our own listener counts.
+  for ((try = 0; try < 5; try++)); do
+    APP_PORT=$(pcupsd_free_port) || exit 1
+    app_launch "$app" "$uri" && return 0
+    app_stop
+  done
+  echo "FAIL: the printer application did not start"; cat "$E2E_WORK/app.out"
+  exit 1
+}
+
+app_launch() {
+  local app=$1 uri=$2 i
   LSAN_OPTIONS="suppressions=$APP_LIB_DIR/lsan-pappl.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
     "$app" "$APP_PORT" "$uri" "$APP_STATE" >"$E2E_WORK/app.out" 2>&1 &
   APP_PID=$!
   APP_URI=ipp://127.0.0.1:$APP_PORT/ipp/print
   for ((i = 0; i < 100; i++)); do
-    ipptool -q "$APP_URI" get-printer-attributes.test 2>/dev/null && return 0
-    kill -0 "$APP_PID" 2>/dev/null || break
+    if ss -Hltnp "sport = :$APP_PORT" | grep -q "pid=$APP_PID,"; then
+      ipptool -q "$APP_URI" get-printer-attributes.test 2>/dev/null && return 0
+    fi
+    kill -0 "$APP_PID" 2>/dev/null || return 1
     sleep 0.1
   done
-  echo "FAIL: the printer application did not start"; cat "$E2E_WORK/app.out"
-  exit 1
+  return 1
 }
 
 app_stop() {
