@@ -38,7 +38,7 @@ PACKAGES=linux-image-amd64,initramfs-tools,systemd-sysv,udev,dbus,kmod,procps,ip
 PACKAGES+=apparmor,apparmor-utils,cups,cups-client,cups-filters,ghostscript,poppler-utils,
 PACKAGES+=libjbig0,libpng16-16,libcups2,file,
 # What the product's packages depend on: the guest has no network, so apt must find them installed.
-PACKAGES+=libusb-1.0-0,libqt6core6,libqt6gui6,libqt6widgets6,fonts-wqy-zenhei
+PACKAGES+=libusb-1.0-0,libqt6core6,libqt6gui6,libqt6widgets6,fonts-wqy-zenhei,libpappl1
 
 need_root() { [ "$(id -u)" = 0 ] || { echo "mkvm.sh: run as root" >&2; exit 1; }; }
 
