@@ -58,27 +58,6 @@ void hold(int sig) { writeSignalLine("SIGCHLD", sig); }
 void continuei(int sig) { writeSignalLine("SIGCONT", sig); }
 void hangup(int sig) { writeSignalLine("SIGHUP", sig); }
 
-// The caller defines semctl's argument (sys/sem.h does not).
-union semun {
-    int val;
-    semid_ds* buf;
-    unsigned short* array;
-};
-
-// Whether this user (the filter's, which is the converter's) made the set or segment. Another
-// user's object under the channel's key is not this job's and is never removed.
-bool ownSet(int set) {
-    semid_ds info{};
-    semun arg{};
-    arg.buf = &info;
-    return semctl(set, 0, IPC_STAT, arg) == 0 && info.sem_perm.cuid == geteuid();
-}
-
-bool ownSegment(int segment) {
-    shmid_ds info{};
-    return shmctl(segment, IPC_STAT, &info) == 0 && info.shm_perm.cuid == geteuid();
-}
-
 // Removes one object of the job, writing the failure line; nothing for an object the job never
 // had, and another user's stays.
 void removeJobObject(int id, bool own, int (*remove)(int), const char* failure) {
@@ -96,7 +75,7 @@ void onSigterm(int) {
     if (cancel_job_flag)
         exitFromSignal(0);
     terminationRequested = 1;
-    if (handoffWaiting && semid >= 0 && ownSet(semid))
+    if (handoffWaiting && semid >= 0 && semMadeHere(semid))
         semctl(semid, 0, IPC_RMID);
 }
 
@@ -156,9 +135,9 @@ void checkTermination() {
 void removeUnattachedHandoff() {
     const int set = semget(HANDOFF_KEY, 0, 0);
     const int segment = shmget(HANDOFF_KEY, 0, 0);
-    if (set >= 0 && ownSet(set) && deleteSem(set) == 0)
+    if (set >= 0 && semMadeHere(set) && deleteSem(set) == 0)
         debugLog(" removed the converter's semaphore set of a job that never attached");
-    if (segment >= 0 && ownSegment(segment) && deleteshm(segment) == 0)
+    if (segment >= 0 && shmMadeHere(segment) && deleteshm(segment) == 0)
         debugLog(" removed the converter's segment of a job that never attached");
 }
 
@@ -171,8 +150,8 @@ void removeHandoff() {
     }
     if (unlinkshm() < 0)
         debugLog(" unlinkshm Sem error error number=%d, reason:%s", errno, std::strerror(errno));
-    removeJobObject(semid, ownSet(semid), deleteSem, " delete Sem error error number=%d, reason:%s");
-    removeJobObject(shmid, ownSegment(shmid), deleteshm, " delete deleteshm error error number=%d, reason:%s");
+    removeJobObject(semid, semMadeHere(semid), deleteSem, " delete Sem error error number=%d, reason:%s");
+    removeJobObject(shmid, shmMadeHere(shmid), deleteshm, " delete deleteshm error error number=%d, reason:%s");
 }
 
 void cancel_job(int sig) {

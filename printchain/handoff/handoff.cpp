@@ -3,6 +3,7 @@
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -267,6 +268,20 @@ int deleteSem(int set)
 int deleteshm(int segmentId)
 {
     return shmctl(segmentId, IPC_RMID, nullptr);
+}
+
+bool semMadeHere(int set)
+{
+    semid_ds info{};
+    semun arg{};
+    arg.buf = &info;
+    return semctl(set, 0, IPC_STAT, arg) == 0 && info.sem_perm.cuid == geteuid();
+}
+
+bool shmMadeHere(int segmentId)
+{
+    shmid_ds info{};
+    return shmctl(segmentId, IPC_STAT, &info) == 0 && info.shm_perm.cuid == geteuid();
 }
 
 int unLinkShm(const void* address)

@@ -82,6 +82,10 @@ int createshm(key_t key, std::size_t size, const char* tag);
 // Result: the system call's result (0 or -1 with errno).
 int deleteSem(int set);
 int deleteshm(int segment);
+// Whether this process's user made the set / segment: another user's object under the key is
+// not a job's own and is never removed.
+bool semMadeHere(int set);
+bool shmMadeHere(int segment);
 int unLinkShm(const void* address);
 int unlinkshm();
 
