@@ -1,4 +1,4 @@
-// Watermark result bitmaps as the converter reads them for a job: any members of the printer
+// Watermark result bitmaps as the converter reads them for a job: any member of the printer
 // administrators' group can write these files. The input's first two bytes choose the plane's
 // width and height (1 to 256, so that scaling both up and down is reached); the rest is the
 // file. The expected size is the one the file's own header gives, so that the pixel rows are
