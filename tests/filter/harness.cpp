@@ -478,17 +478,39 @@ pid_t startConverter(const Options& o, int out, int rasterIn) {
     _exit(127);
 }
 
-// The raster's first o.rasterHold bytes in a pipe whose write end stays open: the converter
-// reads them and then waits for more.
-void holdRaster(const Options& o, int fds[2]) {
-    std::ifstream in(o.raster, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(o.rasterHold), '\0');
-    in.read(bytes.data(), o.rasterHold);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (pipe(fds) != 0 || fcntl(fds[1], F_SETPIPE_SZ, std::max<int>(static_cast<int>(bytes.size()), 4096)) < 0)
+// The raster's first o.rasterHold bytes through a pipe, written by a feeder process that then
+// holds the pipe open: the converter reads them and waits for more. Returns the feeder.
+pid_t holdRaster(const Options& o, int* readEnd) {
+    int fds[2];
+    if (pipe(fds) != 0)
         fail("raster pipe");
-    if (write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        fail("raster pipe write");
+    const pid_t feeder = fork();
+    if (feeder < 0)
+        fail("fork feeder");
+    if (feeder == 0) {
+        // Only the raster's write end: any other pipe it kept open would never end for its reader.
+        for (int fd = STDERR_FILENO + 1; fd < 64; ++fd)
+            if (fd != fds[1])
+                close(fd);
+        std::ifstream in(o.raster, std::ios::binary);
+        std::vector<char> chunk(kChunk);
+        for (long left = o.rasterHold; left > 0 && in;) {
+            in.read(chunk.data(), std::min<long>(left, static_cast<long>(chunk.size())));
+            const std::streamsize n = in.gcount();
+            for (std::streamsize done = 0; done < n;) {
+                const ssize_t w = write(fds[1], chunk.data() + done, static_cast<std::size_t>(n - done));
+                if (w <= 0)
+                    _exit(1);
+                done += w;
+            }
+            left -= n;
+        }
+        for (;;)
+            pause();
+    }
+    close(fds[1]);
+    *readEnd = fds[0];
+    return feeder;
 }
 
 // System V objects left in this IPC namespace, under any key.
@@ -590,8 +612,7 @@ int main(int argc, char** argv) {
         fail("converter pipe");
     const int devnull = open("/dev/null", O_RDWR);
     int heldRaster[2] = {-1, -1};
-    if (o.rasterHold >= 0)
-        holdRaster(o, heldRaster);
+    const pid_t feeder = o.rasterHold >= 0 ? holdRaster(o, &heldRaster[0]) : -1;
     const auto converterStart = std::chrono::steady_clock::now();
     const pid_t pagepack =
         o.converter.empty() ? -1 : startConverter(o, o.pipe ? converterOut[1] : devnull, heldRaster[0]);
@@ -727,6 +748,10 @@ int main(int argc, char** argv) {
         unlinkshm();
     const long elapsed = elapsedMs(b.start);
     const int converterExit = pagepack > 0 ? waitConverter(pagepack, converterStart, o.limitMs) : -1;
+    if (feeder > 0) {
+        kill(feeder, SIGKILL);
+        waitpid(feeder, nullptr, 0);
+    }
     writeResults(o, b, status, usage, elapsed, net, converterExit);
     return 0;
 }
