@@ -31,6 +31,8 @@ constexpr int kPollMs = 200;
 const char* const kMedia[] = {"iso_a4_210x297mm", "jis_b5_182x257mm", "om_16k_195x270mm",
                               "custom_min_76.2x127mm", "custom_max_215.9x297mm"};
 
+constexpr const char* kSource = "main";
+
 // The filter's paper name of an IPP media size (hundredths of millimetres).
 std::string paperName(const pappl_media_col_t& media) {
     if (std::strcmp(media.size_name, "iso_a4_210x297mm") == 0)
@@ -266,7 +268,8 @@ bool driverCallback(pappl_system_t*, const char*, const char*, const char*, papp
     data->kind = PAPPL_KIND_DOCUMENT;
     data->color_supported = static_cast<pappl_color_mode_t>(PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_COLOR |
                                                             PAPPL_COLOR_MODE_MONOCHROME);
-    data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
+    // Black and red is what the printer is for: a client that asks for nothing gets both.
+    data->color_default = PAPPL_COLOR_MODE_COLOR;
     data->raster_types = static_cast<pappl_raster_type_t>(PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_SGRAY_8 |
                                                           PAPPL_PWG_RASTER_TYPE_SRGB_8);
     data->num_resolution = 2;
@@ -283,14 +286,16 @@ bool driverCallback(pappl_system_t*, const char*, const char*, const char*, papp
     data->num_media = static_cast<int>(std::size(kMedia));
     for (int i = 0; i < data->num_media; ++i)
         data->media[i] = kMedia[i];
+    // The printer's one tray. PAPPL adds "auto" of its own, so naming "auto" here would list
+    // it twice, and the PPDs that clients make from the attributes would then be invalid.
     data->num_source = 1;
-    data->source[0] = "auto";
+    data->source[0] = kSource;
     data->num_type = 1;
     data->type[0] = "stationery";
 
     pappl_media_col_t& media = data->media_default;
     std::snprintf(media.size_name, sizeof media.size_name, "%s", kMedia[0]);
-    std::snprintf(media.source, sizeof media.source, "auto");
+    std::snprintf(media.source, sizeof media.source, "%s", kSource);
     std::snprintf(media.type, sizeof media.type, "stationery");
     media.size_width = 21000;
     media.size_length = 29700;

@@ -35,7 +35,8 @@ private:
     pappl_preason_t warning_ = PAPPL_PREASON_NONE;
 };
 
-// The IPP reason of a filter keyword: the standard keyword where one exists, else "other".
+// The IPP reason of a filter keyword, or of the standard keyword the filter sets beside it
+// (the shared table, printchain/reasons): the standard reason where one exists, else "other".
 pappl_preason_t reasonOfKeyword(const std::string& keyword);
 // The IPP reason a warning text carries, or none.
 pappl_preason_t reasonOfWarning(const std::string& text);
