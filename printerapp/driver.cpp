@@ -56,10 +56,25 @@ struct RunningJob {
     std::atomic<bool> terminated{false};
     std::atomic<bool> cancelledByPrinter{false};
     std::atomic<bool> failed{false};  // the process wrote an "ERROR:" line
+    bool unreachable = false;         // the printer stopped answering this job
     std::string folder;
 };
 
-void applyLine(pappl_job_t* job, pappl_printer_t* printer, PrinterStates& states, const std::string& line) {
+// The job's message. Once the printer has stopped answering (and not because the job was
+// cancelled, whose end says the same), that stays its message: the filter's later "ready"
+// would hide why the job ended.
+void setJobMessage(pappl_job_t* job, RunningJob* running, const PrinterStates& states) {
+    const Language language = applicationLanguage();
+    if (!running->terminated && (states.reasons() & PAPPL_PREASON_OFFLINE) && !running->unreachable) {
+        running->unreachable = true;
+        papplJobSetMessage(job, "%s", unreachableMessage(language).c_str());
+    }
+    if (!running->unreachable)
+        papplJobSetMessage(job, "%s", jobMessage(states.message(), language).c_str());
+}
+
+void applyLine(pappl_job_t* job, RunningJob* running, PrinterStates& states, const std::string& line) {
+    pappl_printer_t* printer = papplJobGetPrinter(job);
     if (line.rfind("DEBUG", 0) == 0) {
         papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "%s", line.c_str());
         return;
@@ -76,8 +91,10 @@ void applyLine(pappl_job_t* job, pappl_printer_t* printer, PrinterStates& states
     if (after != before)
         papplPrinterSetReasons(printer, after, static_cast<pappl_preason_t>(before & ~after));
     if (!states.message().empty() && states.message() != messageBefore) {
-        papplJobSetMessage(job, "%s", states.message().c_str());
+        setJobMessage(job, running, states);
         papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "%s", states.message().c_str());
+    } else if (after != before) {
+        setJobMessage(job, running, states);
     }
 }
 
@@ -107,12 +124,17 @@ void readStatus(pappl_job_t* job, RunningJob* running, int fd) {
                 running->cancelledByPrinter = true;
             if (line.rfind("ERROR:", 0) == 0)
                 running->failed = true;
-            applyLine(job, printer, states, line);
+            applyLine(job, running, states, line);
         }
     }
     close(fd);
-    // Nothing of this job stays on the printer's state once it has ended.
-    papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, static_cast<pappl_preason_t>(states.reasons()));
+    // Nothing of this job stays on the printer's state once it has ended, except a printer
+    // that stopped answering: that stays until it answers again (reach.cpp).
+    unsigned ended = states.reasons();
+    if (running->unreachable)
+        ended &= ~static_cast<unsigned>(PAPPL_PREASON_OFFLINE);
+    papplPrinterSetReasons(printer, running->unreachable ? PAPPL_PREASON_OFFLINE : PAPPL_PREASON_NONE,
+                           static_cast<pappl_preason_t>(ended));
 }
 
 // Starts a process with a status pipe read by a thread; `body` runs in the child.
