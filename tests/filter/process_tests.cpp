@@ -377,7 +377,7 @@ TEST_P(Builds, SigtermDuringABurstLosesNothing) {
     const std::string debug = "DEBUG:[VELQOR-TB7350D][pagefeed]";
     // The network build also says it as an INFO line.
     const std::string first = std::string(build.net ? "INFO: 打印机连接失败\n" : "") +
-                              "STATE: +打印机连接失败\n[VELQOR-TB7350D][pagefeed]signal SIGTERM int = 15\n";
+                              "STATE: +打印机连接失败\nSTATE: +offline-report\n[VELQOR-TB7350D][pagefeed]signal SIGTERM int = 15\n";
     const std::string logOpened = lineStarting(reference, debug + "open file OK:");
     const std::string clearStatus = lineStarting(reference, "DEBUG[pagefeed]:ClearStatus() Entry.\n", "STATE: -");
     ASSERT_FALSE(logOpened.empty());
