@@ -22,15 +22,18 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/repo" "$work/scripts"
 cp "$old"/velqor-tb7350dn-driver_*.deb "$old"/velqor-tb7350dn-utils_*.deb "$work/repo/"
 (cd "$work/repo" && dpkg-scanpackages --multiversion . /dev/null >Packages 2>/dev/null)
-cat >"$work/scripts/post_chroot_unpack_velqor_cache" <<SCRIPT
+# The chroot keeps the bare root's sources (the fresh-root test's registry) and gets the release
+# before as one more; --extra-repo would need piuparts' own sources list.
+cat >"$work/scripts/post_chroot_unpack_velqor" <<SCRIPT
 #!/bin/sh
+echo "deb [trusted=yes] file://$work/repo ./" >>/etc/apt/sources.list
 cp "$VELQOR_CACHE"/archives/*.deb /var/cache/apt/archives/ 2>/dev/null || true
 SCRIPT
-chmod 755 "$work/scripts/post_chroot_unpack_velqor_cache"
+chmod 755 "$work/scripts/post_chroot_unpack_velqor"
 
 status=0
 piuparts --basetgz "$base" --distribution bookworm --keep-sources-list \
-  --bindmount "$work/repo" --extra-repo "deb [trusted=yes] file://$work/repo ./" \
+  --bindmount "$work/repo" \
   --bindmount "$VELQOR_CACHE/archives" --scriptsdir "$work/scripts" --tmpdir /var/tmp \
   "$dist"/velqor-tb7350dn-driver_*.deb "$dist"/velqor-tb7350dn-utils_*.deb >"$work/log" 2>&1 || status=$?
 grep -E '(PASS|FAIL|ERROR):' "$work/log" || true

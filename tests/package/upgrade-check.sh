@@ -52,6 +52,7 @@ upgrade_check_kept() {
   done >"$root/tmp/kept"
   cat "$root/tmp/kept"
   [ ! -s "$root/tmp/kept" ] || fail "the upgrade lost or changed what the release before held"
+  echo "kept after the upgrade: $(grep -c . "$root/tmp/used") files, each checked in its new place"
   inroot sh -c 'find /opt/velqor /usr/lib/qiro ! -type d | sort' >"$root/tmp/on-disk"
   inroot sh -c 'dpkg -L velqor-tb7350dn-driver velqor-tb7350dn-utils | sort -u' >"$root/tmp/owned"
   comm -23 "$root/tmp/on-disk" "$root/tmp/owned" >"$root/tmp/unowned"
