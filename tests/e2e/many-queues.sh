@@ -115,13 +115,13 @@ for q in "${QUEUES[@]}"; do
 done
 
 # Each build's print log: one record per job of that build, each counting its own pages.
-for log in usb/tb7350d_print_log net/tb7350dn_print_log; do
-  records=$(grep -c '^PageNum=' "$E2E_BIN/$log")
+for log in log/tb7350d_print_log log/tb7350dn_print_log; do
+  records=$(grep -c '^PageNum=' "$E2E_VAR/$log")
   check "$log: a record per job, each of $PAGES_PER_JOB pages" \
-    '[ "$(grep -c "^PageNum=$PAGES_PER_JOB;$" "$E2E_BIN/$log")" = "$records" ] && [ "$records" -ge 6 ]'
-  check "$log: no job cancelled" '! grep -q canceled "$E2E_BIN/$log"'
+    '[ "$(grep -c "^PageNum=$PAGES_PER_JOB;$" "$E2E_VAR/$log")" = "$records" ] && [ "$records" -ge 6 ]'
+  check "$log: no job cancelled" '! grep -q canceled "$E2E_VAR/$log"'
 done
 check "no hand-off object left" '[ "$(e2e_handoff_objects)" = 0 ]'
-check "no job folder or page file left" '[ "$(e2e_spool_files printfiles)" = 0 ] && [ "$(e2e_spool_files printfiles_n)" = 0 ]'
+check "no job folder or page file left" '[ "$(e2e_spool_files usb)" = 0 ] && [ "$(e2e_spool_files net)" = 0 ]'
 echo "a $PAGES_PER_JOB-page network job alone: $alone s; four such jobs on four queues at once: $together s"
 e2e_finish

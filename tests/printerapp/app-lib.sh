@@ -5,6 +5,7 @@
 #   app_ipp TESTFILE [ipptool options...]   # ipptool against its printer
 #   app_reasons                   # its printer-state-reasons, comma-separated
 #   app_wait_job ID SECONDS       # until the job has ended; prints its job-state
+#   app_job_message ID            # its job-state-message
 #   app_stop                      # SIGTERM, and wait for it to end
 APP_PID=
 
@@ -69,6 +70,10 @@ app_reasons() {
 
 app_job_state() {
   ipptool -t "$APP_URI" -d job=$1 "$APP_LIB_DIR/get-job-state.test" | sed -n 's/^ *job-state ([^)]*) = //p'
+}
+
+app_job_message() {
+  ipptool -t "$APP_URI" -d job=$1 "$APP_LIB_DIR/get-job-state.test" | sed -n 's/^ *job-state-message ([^)]*) = //p'
 }
 
 app_wait_job() {
