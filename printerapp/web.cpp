@@ -15,6 +15,7 @@ constexpr const char* kFooter = "Velqor TB7350DN Printer Application " PRINTERAP
 
 // The names PAPPL shows for the printer's own settings (attribute, then attribute.keyword),
 // added to its English texts. PAPPL 1.3 has no Chinese texts of its own to add them to.
+constexpr const char* kStringsPath = "/tb7350dn-en.strings";
 constexpr const char* kStringsEn = R"("toner-density" = "Toner Density";
 "toner-density.light" = "Light";
 "toner-density.normal" = "Normal";
@@ -33,7 +34,11 @@ void setUpWebInterface(pappl_system_t* system) {
     std::snprintf(version.sversion, sizeof version.sversion, "%s", PRINTERAPP_VERSION);
     std::sscanf(PRINTERAPP_VERSION, "%hu.%hu.%hu", &version.version[0], &version.version[1], &version.version[2]);
     papplSystemSetVersions(system, 1, &version);
-    papplSystemAddStringsData(system, "/tb7350dn-en.strings", "en", kStringsEn);
+    // PAPPL 1.3 appends printer-strings-languages-supported to the printer's attributes on
+    // every Get-Printer-Attributes while any strings resource is served, so the texts are
+    // merged into PAPPL's English ones and the resource itself is taken away again.
+    papplSystemAddStringsData(system, kStringsPath, "en", kStringsEn);
+    papplSystemRemoveResource(system, kStringsPath);
     // Added before the system runs, these replace PAPPL's own page icons.
     papplSystemAddResourceData(system, "/favicon.png", "image/png", kPrinterIcon, sizeof kPrinterIcon);
     papplSystemAddResourceData(system, "/navicon.png", "image/png", kPrinterIcon, sizeof kPrinterIcon);
