@@ -1,9 +1,11 @@
 // Printer status vocabulary: each response code becomes the CUPS status lines that show it,
 // and a level on which the command logic branches.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "pagefeed.h"
+#include "reasons.h"
 
 namespace {
 
@@ -125,6 +127,12 @@ const char* const kClearedKeywords[] = {
 };
 static_assert(sizeof(kClearedKeywords) / sizeof(kClearedKeywords[0]) == 56);
 
+// Next to the filter's own keyword, the standard one that desktops translate for their user.
+void setStandardReason(unsigned code) {
+    if (const char* reason = printchain::standardReasonOfCode(code))
+        statusLine("STATE: +%s", reason);
+}
+
 constexpr std::size_t kCodeDigits = 4;
 constexpr std::size_t kSegmentSize = 256;
 
@@ -142,6 +150,7 @@ void Response_status(unsigned code) {
         if (kNetBuild)
             statusLine("INFO: 打印机连接失败");
         statusLine("STATE: +打印机连接失败");
+        setStandardReason(code);
         return;
     }
     for (const CodeLines& row : kCodeLines) {
@@ -150,6 +159,7 @@ void Response_status(unsigned code) {
         for (const char* line : row.lines)
             if (line)
                 statusLine("%s", line);
+        setStandardReason(code);
         return;
     }
     statusLine("%s", kUnknownLine);
@@ -173,6 +183,12 @@ void ClearStatus() {
     statusLine("DEBUG[pagefeed]:ClearStatus() Entry.");
     for (const char* keyword : kClearedKeywords)
         statusLine("STATE: -%s", keyword);
+    const auto reasons = printchain::standardReasons();
+    for (auto row = reasons.begin(); row != reasons.end(); ++row) {
+        const auto first = std::find_if(reasons.begin(), row, [&](const auto& r) { return std::strcmp(r.reason, row->reason) == 0; });
+        if (first == row)
+            statusLine("STATE: -%s", row->reason);
+    }
 }
 
 unsigned responseCode(const char* answer) {

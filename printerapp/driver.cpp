@@ -31,6 +31,8 @@ constexpr int kPollMs = 200;
 const char* const kMedia[] = {"iso_a4_210x297mm", "jis_b5_182x257mm", "om_16k_195x270mm",
                               "custom_min_76.2x127mm", "custom_max_215.9x297mm"};
 
+constexpr const char* kSource = "main";
+
 // The filter's paper name of an IPP media size (hundredths of millimetres).
 std::string paperName(const pappl_media_col_t& media) {
     if (std::strcmp(media.size_name, "iso_a4_210x297mm") == 0)
@@ -54,10 +56,25 @@ struct RunningJob {
     std::atomic<bool> terminated{false};
     std::atomic<bool> cancelledByPrinter{false};
     std::atomic<bool> failed{false};  // the process wrote an "ERROR:" line
+    bool unreachable = false;         // the printer stopped answering this job
     std::string folder;
 };
 
-void applyLine(pappl_job_t* job, pappl_printer_t* printer, PrinterStates& states, const std::string& line) {
+// The job's message. Once the printer has stopped answering (and not because the job was
+// cancelled, whose end says the same), that stays its message: the filter's later "ready"
+// would hide why the job ended.
+void setJobMessage(pappl_job_t* job, RunningJob* running, const PrinterStates& states) {
+    const Language language = applicationLanguage();
+    if (!running->terminated && (states.reasons() & PAPPL_PREASON_OFFLINE) && !running->unreachable) {
+        running->unreachable = true;
+        papplJobSetMessage(job, "%s", unreachableMessage(language).c_str());
+    }
+    if (!running->unreachable)
+        papplJobSetMessage(job, "%s", jobMessage(states.message(), language).c_str());
+}
+
+void applyLine(pappl_job_t* job, RunningJob* running, PrinterStates& states, const std::string& line) {
+    pappl_printer_t* printer = papplJobGetPrinter(job);
     if (line.rfind("DEBUG", 0) == 0) {
         papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "%s", line.c_str());
         return;
@@ -74,8 +91,10 @@ void applyLine(pappl_job_t* job, pappl_printer_t* printer, PrinterStates& states
     if (after != before)
         papplPrinterSetReasons(printer, after, static_cast<pappl_preason_t>(before & ~after));
     if (!states.message().empty() && states.message() != messageBefore) {
-        papplJobSetMessage(job, "%s", states.message().c_str());
+        setJobMessage(job, running, states);
         papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "%s", states.message().c_str());
+    } else if (after != before) {
+        setJobMessage(job, running, states);
     }
 }
 
@@ -105,12 +124,17 @@ void readStatus(pappl_job_t* job, RunningJob* running, int fd) {
                 running->cancelledByPrinter = true;
             if (line.rfind("ERROR:", 0) == 0)
                 running->failed = true;
-            applyLine(job, printer, states, line);
+            applyLine(job, running, states, line);
         }
     }
     close(fd);
-    // Nothing of this job stays on the printer's state once it has ended.
-    papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, static_cast<pappl_preason_t>(states.reasons()));
+    // Nothing of this job stays on the printer's state once it has ended, except a printer
+    // that stopped answering: that stays until it answers again (reach.cpp).
+    unsigned ended = states.reasons();
+    if (running->unreachable)
+        ended &= ~static_cast<unsigned>(PAPPL_PREASON_OFFLINE);
+    papplPrinterSetReasons(printer, running->unreachable ? PAPPL_PREASON_OFFLINE : PAPPL_PREASON_NONE,
+                           static_cast<pappl_preason_t>(ended));
 }
 
 // Starts a process with a status pipe read by a thread; `body` runs in the child.
@@ -270,7 +294,8 @@ bool driverCallback(pappl_system_t*, const char*, const char*, const char*, papp
     data->kind = PAPPL_KIND_DOCUMENT;
     data->color_supported = static_cast<pappl_color_mode_t>(PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_COLOR |
                                                             PAPPL_COLOR_MODE_MONOCHROME);
-    data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
+    // Black and red is what the printer is for: a client that asks for nothing gets both.
+    data->color_default = PAPPL_COLOR_MODE_COLOR;
     data->raster_types = static_cast<pappl_raster_type_t>(PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_SGRAY_8 |
                                                           PAPPL_PWG_RASTER_TYPE_SRGB_8);
     data->num_resolution = 2;
@@ -287,14 +312,16 @@ bool driverCallback(pappl_system_t*, const char*, const char*, const char*, papp
     data->num_media = static_cast<int>(std::size(kMedia));
     for (int i = 0; i < data->num_media; ++i)
         data->media[i] = kMedia[i];
+    // The printer's one tray. PAPPL adds "auto" of its own, so naming "auto" here would list
+    // it twice, and the PPDs that clients make from the attributes would then be invalid.
     data->num_source = 1;
-    data->source[0] = "auto";
+    data->source[0] = kSource;
     data->num_type = 1;
     data->type[0] = "stationery";
 
     pappl_media_col_t& media = data->media_default;
     std::snprintf(media.size_name, sizeof media.size_name, "%s", kMedia[0]);
-    std::snprintf(media.source, sizeof media.source, "auto");
+    std::snprintf(media.source, sizeof media.source, "%s", kSource);
     std::snprintf(media.type, sizeof media.type, "stationery");
     media.size_width = 21000;
     media.size_length = 29700;

@@ -11,11 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <functional>
 #include <thread>
 
 #include "printerapp.h"
@@ -131,10 +133,14 @@ int main(int argc, char* argv[]) {
     papplPrinterSetSupplies(printer, 2, supplies);
     std::fprintf(stderr, "tb7350dn-printer-app: ipp://127.0.0.1:%ld/ipp/print drives %s\n", port, deviceUri);
     std::thread stopper(stopOnSignal, stopSignals, system, printer, static_cast<int>(port));
+    std::atomic<bool> stopWatch{false};
+    std::thread watch(printerapp::watchReachability, printer, std::string(deviceUri), std::cref(stopWatch));
     papplSystemRun(system);
     // Stopped by an IPP request: the waiting stopper takes this signal, else it stays blocked.
     kill(getpid(), SIGTERM);
     stopper.join();
+    stopWatch = true;
+    watch.join();
     papplSystemDelete(system);
     return 0;
 }

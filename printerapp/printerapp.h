@@ -3,6 +3,8 @@
 // process that converts the lines to JBIG planes with the converter's code and drives the
 // printer with the filter's own commands through a printer link on PAPPL's device I/O.
 //   states.cpp    the filter's status lines as IPP printer-state-reasons
+//   messages.cpp  the job messages in the application's language
+//   reach.cpp     printer-state-reasons "offline" while the printer cannot be reached
 //   jobchild.cpp  the job process: raster in, TKL out
 //   driver.cpp    the PAPPL driver: attributes and the raster callbacks
 //   options.cpp   the printer's own settings (vendor attributes): toner density, watermark
@@ -15,10 +17,11 @@
 
 #include <pappl/pappl.h>
 
-#include "printchain/halftone.h"
-
+#include <atomic>
 #include <set>
 #include <string>
+
+#include "printchain/halftone.h"
 
 namespace printerapp {
 
@@ -40,10 +43,30 @@ private:
     pappl_preason_t warning_ = PAPPL_PREASON_NONE;
 };
 
-// The IPP reason of a filter keyword: the standard keyword where one exists, else "other".
+// The IPP reason of a filter keyword, or of the standard keyword the filter sets beside it
+// (the shared table, printchain/reasons): the standard reason where one exists, else "other".
 pappl_preason_t reasonOfKeyword(const std::string& keyword);
 // The IPP reason a warning text carries, or none.
 pappl_preason_t reasonOfWarning(const std::string& text);
+
+// ---- messages.cpp -------------------------------------------------------------------------
+
+// PAPPL 1.3 keeps one job-state-message per job and not the language of the client that sent
+// it, so the messages follow the application's own language (its locale): Chinese, as the
+// filter writes them, or English.
+enum class Language { English, Chinese };
+Language languageOf(const char* locale);
+Language applicationLanguage();
+// A status text of the filter in the language; texts without a translation stay as they are.
+std::string jobMessage(const std::string& text, Language language);
+// The message of a job while the printer cannot be reached.
+std::string unreachableMessage(Language language);
+
+// ---- reach.cpp ----------------------------------------------------------------------------
+
+// Until `stop`: while the printer may be gone, probes its device every two seconds and sets
+// or clears printer-state-reasons "offline" and the waiting job's message.
+void watchReachability(pappl_printer_t* printer, std::string deviceUri, const std::atomic<bool>& stop);
 
 // ---- jobchild.cpp -------------------------------------------------------------------------
 

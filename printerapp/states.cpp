@@ -3,34 +3,40 @@
 #include <string_view>
 
 #include "printerapp.h"
+#include "reasons.h"
 
 namespace printerapp {
 
 namespace {
 
-struct KeywordReason {
-    const char* keyword;
+struct NamedReason {
+    const char* name;
     pappl_preason_t reason;
 };
 
-// Keywords with a standard IPP reason; every other keyword the filter sets is "other".
-const KeywordReason kKeywordReasons[] = {
-    {"输出卡纸", PAPPL_PREASON_MEDIA_JAM},         // jam at the output
-    {"打印机卡纸", PAPPL_PREASON_MEDIA_JAM},       // paper jam
-    {"送纸错误", PAPPL_PREASON_MEDIA_JAM},         // paper feed error
-    {"纸仓搓纸失败", PAPPL_PREASON_MEDIA_EMPTY},   // tray pick-up failed
-    {"手动进纸失败", PAPPL_PREASON_MEDIA_EMPTY},   // manual feed failed
+// PAPPL's reasons by their standard names, which the shared table uses with a severity suffix.
+const NamedReason kPapplReasons[] = {
+    {"media-jam", PAPPL_PREASON_MEDIA_JAM},
+    {"media-empty", PAPPL_PREASON_MEDIA_EMPTY},
     {"cover-open", PAPPL_PREASON_COVER_OPEN},
-    {"墨粉溢出", PAPPL_PREASON_MARKER_WASTE_FULL}, // toner overflow
-    {"硒鼓已到使用寿命", PAPPL_PREASON_MARKER_SUPPLY_EMPTY},  // drum at end of life
-    {"未安装硒鼓", PAPPL_PREASON_MARKER_SUPPLY_EMPTY},        // no drum
-    {"打印机连接失败", PAPPL_PREASON_OFFLINE},     // connection failed
+    {"marker-waste-full", PAPPL_PREASON_MARKER_WASTE_FULL},
+    {"marker-supply-empty", PAPPL_PREASON_MARKER_SUPPLY_EMPTY},
+    {"marker-supply-low", PAPPL_PREASON_MARKER_SUPPLY_LOW},
+    {"toner-low", PAPPL_PREASON_TONER_LOW},
+    {"offline", PAPPL_PREASON_OFFLINE},
 };
 
-const KeywordReason kWarningReasons[] = {
-    {"墨盒即将用尽", PAPPL_PREASON_TONER_LOW},          // toner nearly empty
-    {"硒鼓即将用尽", PAPPL_PREASON_MARKER_SUPPLY_LOW},  // drum nearly worn out
-};
+pappl_preason_t papplReason(std::string_view standard) {
+    for (const char* suffix : {"-error", "-warning", "-report"})
+        if (standard.ends_with(suffix)) {
+            standard.remove_suffix(std::strlen(suffix));
+            break;
+        }
+    for (const NamedReason& row : kPapplReasons)
+        if (standard == row.name)
+            return row.reason;
+    return PAPPL_PREASON_OTHER;
+}
 
 bool startsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
@@ -45,17 +51,19 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 pappl_preason_t reasonOfKeyword(const std::string& keyword) {
-    for (const KeywordReason& row : kKeywordReasons)
-        if (keyword == row.keyword)
-            return row.reason;
-    return PAPPL_PREASON_OTHER;
+    if (printchain::isStandardReason(keyword))
+        return papplReason(keyword);
+    const char* standard = printchain::standardReasonOfKeyword(keyword);
+    if (!standard)
+        return PAPPL_PREASON_OTHER;
+    return papplReason(standard);
 }
 
 pappl_preason_t reasonOfWarning(const std::string& text) {
-    for (const KeywordReason& row : kWarningReasons)
-        if (text == row.keyword)
-            return row.reason;
-    return PAPPL_PREASON_NONE;
+    const char* standard = printchain::standardReasonOfKeyword(text);
+    if (!standard)
+        return PAPPL_PREASON_NONE;
+    return papplReason(standard);
 }
 
 bool PrinterStates::take(const std::string& line) {

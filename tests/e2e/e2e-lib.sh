@@ -2,12 +2,14 @@
 #
 #   . e2e-lib.sh
 #   e2e_isolate "$@"          # re-runs the script in its own IPC and mount namespace, with a
-#                             # tmpfs over /opt/velqor (over /opt when /opt/velqor is absent)
+#                             # tmpfs over /opt/velqor and /var/opt/velqor (over /opt, /var/opt
+#                             # when those are absent)
 #   e2e_setup BUILD_DIR       # e2e_install BUILD_DIR (the chain's install scripts, staged, then
 #                             # copied into the tmpfs) and e2e_start_cupsd (private cupsd on what was installed)
 #   e2e_start_printer VPRINTERD [ARG...]   # the virtual printer on a free loopback port
 #   e2e_add_queue NAME MODEL  # queue on the virtual printer with the installed PPD MODEL
 #   check "what" 'shell condition'         # records a failure, goes on
+#   e2e_check_testpage LABEL E2E_PAGES PNG PAGE_LINES   # CUPS's test page as printed
 #   e2e_finish                # exit status: 0 when every check held
 #
 # Nothing reaches the host: the product lands in the namespace's tmpfs, CUPS files stay in the
@@ -36,12 +38,15 @@ e2e_isolate() {
   if [ -z "${E2E_ISOLATED:-}" ]; then
     E2E_ISOLATED=1 exec unshare --ipc --mount --propagation private bash "$0" "$@"
   fi
-  if [ -d /opt/velqor ]; then
-    mount -t tmpfs -o mode=0755 e2e-velqor /opt/velqor || exit 1
-  else
-    mount -t tmpfs -o mode=0755 e2e-opt /opt || exit 1
-    mkdir -m 0755 /opt/velqor
-  fi
+  local top
+  for top in /opt /var/opt; do
+    if [ -d $top/velqor ]; then
+      mount -t tmpfs -o mode=0755 e2e-velqor $top/velqor || exit 1
+    else
+      mount -t tmpfs -o mode=0755 e2e-opt $top || exit 1
+      mkdir -m 0755 $top/velqor
+    fi
+  done
 }
 
 e2e_cleanup() {
@@ -73,7 +78,9 @@ e2e_install() {
     fi
   done
   cp -a "$E2E_STAGE/opt/velqor/." /opt/velqor/
+  cp -a "$E2E_STAGE/var/opt/velqor/." /var/opt/velqor/
   E2E_BIN=/opt/velqor/tb7350dn/bin
+  E2E_VAR=/var/opt/velqor/tb7350dn
 }
 
 # The private cupsd on the installed PPDs, MIME files and filter links.
@@ -115,9 +122,9 @@ e2e_handoff_objects() {
   ipcs -s -m | grep -c "^$E2E_HANDOFF_KEY "
 }
 
-# Page files left in a spool folder.
+# Page files left in a spool folder (usb or net).
 e2e_spool_files() {
-  find "$E2E_BIN/tmp/$1" -mindepth 1 | wc -l
+  find "$E2E_VAR/$1" -mindepth 1 | wc -l
 }
 
 # Lines of the filter's messages for a job from the cupsd log.
@@ -159,4 +166,33 @@ e2e_stream_since_mark() {
 # The page image printed last.
 e2e_last_page() {
   ls -v "$E2E_PRINTER_OUT"/page-*.png 2>/dev/null | tail -n 1
+}
+
+# CUPS's test page as the printer printed it (PNG, and its lines of pages.txt): each of its
+# seven colour circles leaves ink (red on the red plane, the others as black halftone) and no
+# pixel is on both planes.
+E2E_TESTPAGE_CIRCLES=(  # name | box inside the ring (thousandths of the page) | plane
+  "cyan    | 155,330,180,346 | black"
+  "magenta | 340,330,365,346 | any"
+  "yellow  | 527,330,552,346 | black"
+  "black   | 712,330,737,346 | black"
+  "red     | 155,462,180,478 | red"
+  "green   | 340,462,365,478 | black"
+  "blue    | 527,462,552,478 | black"
+)
+e2e_check_testpage() {
+  local label=$1 pages=$2 png=$3 lines=$4 c name box plane inks black red
+  check "$label: pages printed" '[ -s "$lines" ]'
+  check "$label: no pixel on both planes" '! grep -v "; 0 dots on both planes$" "$lines"'
+  for c in "${E2E_TESTPAGE_CIRCLES[@]}"; do
+    IFS='|' read -r name box plane <<<"$c"
+    read -r name <<<"$name"; read -r box <<<"$box"; read -r plane <<<"$plane"
+    inks=$("$pages" inks "$png" --box "$box")
+    black=$(sed -n 's/.*black=\([0-9]*\).*/\1/p' <<<"$inks") red=$(sed -n 's/.*red=\([0-9]*\).*/\1/p' <<<"$inks")
+    case $plane in
+      black) check "$label: $name circle prints black halftone ($inks)" '[ "$black" -gt 0 ] && [ "$red" = 0 ]' ;;
+      red) check "$label: $name circle prints red ($inks)" '[ "$red" -gt 0 ]' ;;
+      any) check "$label: $name circle leaves ink ($inks)" '[ $((black + red)) -gt 0 ]' ;;
+    esac
+  done
 }

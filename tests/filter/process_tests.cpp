@@ -377,7 +377,7 @@ TEST_P(Builds, SigtermDuringABurstLosesNothing) {
     const std::string debug = "DEBUG:[VELQOR-TB7350D][pagefeed]";
     // The network build also says it as an INFO line.
     const std::string first = std::string(build.net ? "INFO: 打印机连接失败\n" : "") +
-                              "STATE: +打印机连接失败\n[VELQOR-TB7350D][pagefeed]signal SIGTERM int = 15\n";
+                              "STATE: +打印机连接失败\nSTATE: +offline-report\n[VELQOR-TB7350D][pagefeed]signal SIGTERM int = 15\n";
     const std::string logOpened = lineStarting(reference, debug + "open file OK:");
     const std::string clearStatus = lineStarting(reference, "DEBUG[pagefeed]:ClearStatus() Entry.\n", "STATE: -");
     ASSERT_FALSE(logOpened.empty());
@@ -676,8 +676,8 @@ TEST_P(Builds, PlaneThatIsNoRegularFileIsNotSent) {
         c.stream(expected);
         EXPECT_EQ(run.commands, expected.texts);
         EXPECT_EQ(run.stream.find("OUTSIDE-THE-SPOOL"), std::string::npos);
-        EXPECT_EQ(run.statusLines().back(), std::string("ERROR: The page file /opt/velqor/tb7350dn/bin/tmp/") +
-                                                (build.net ? "printfiles_n/" : "printfiles/") + c.plane +
+        EXPECT_EQ(run.statusLines().back(), std::string("ERROR: The page file /var/opt/velqor/tb7350dn/") +
+                                                (build.net ? "net/" : "usb/") + c.plane +
                                                 " is not a regular file; the job ends without it");
         expectRecord(run, {false, c.pages, false, false});
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "reasons.h"
 #include "virtual_link.h"
 
 namespace {
@@ -28,8 +29,8 @@ TEST_F(StatusVocabulary, ReportLinesPerCode) {
         int flagLock;
         Lines lines;
     };
-    const Lines connectionFailed = kNetBuild ? Lines{"INFO: 打印机连接失败", "STATE: +打印机连接失败"}
-                                             : Lines{"STATE: +打印机连接失败"};
+    const Lines connectionFailed = kNetBuild ? Lines{"INFO: 打印机连接失败", "STATE: +打印机连接失败", "STATE: +offline-report"}
+                                             : Lines{"STATE: +打印机连接失败", "STATE: +offline-report"};
     const std::vector<Case> cases = {
         {0, 0, {"INFO:打印机就绪"}},
         {1, 0, {"INFO:打印机就绪"}},
@@ -43,9 +44,11 @@ TEST_F(StatusVocabulary, ReportLinesPerCode) {
         {1010, 0, {"INFO:打印机正在工作中，请等待"}},
         {2008, 0, {"WARNING:纸张尺寸不正确"}},
         {2010, 0, {"WARNING:纸张尺寸不正确"}},
-        {3004, 0, {"STATE: +cover-open", "INFO: cover-open"}},
-        {3020, 0, {"STATE: +手动进纸失败", "INFO: 手动进纸失败"}},
-        {3079, 0, {"STATE: +手动进纸失败", "INFO: 手动进纸失败"}},
+        {3004, 0, {"STATE: +cover-open", "INFO: cover-open", "STATE: +cover-open-error"}},
+        {3020, 0, {"STATE: +手动进纸失败", "INFO: 手动进纸失败", "STATE: +media-empty-error"}},
+        {3079, 0, {"STATE: +手动进纸失败", "INFO: 手动进纸失败", "STATE: +media-empty-error"}},
+        {2006, 0, {"WARNING:墨盒即将用尽", "STATE: +toner-low-warning"}},
+        {3070, 0, {"STATE: +打印机卡纸", "INFO: 打印机卡纸", "STATE: +media-jam-error"}},
         {3068, 0, {"STATE: +3068WrongJBIGFormat;", "INFO: 3068WrongJBIGFormat;"}},
         {6096, 0, {"STATE: +选中的指纹不存在", "INFO: 选中的指纹不存在"}},
         {6244, 0, {"STATE: +请离开手指", "INFO: 请离开手指"}},
@@ -58,6 +61,20 @@ TEST_F(StatusVocabulary, ReportLinesPerCode) {
         Flag_Lock = c.flagLock;
         Response_status(c.code);
         EXPECT_EQ(statusLines(), c.lines) << "code " << c.code << " Flag_Lock " << c.flagLock;
+    }
+}
+
+// The printer application knows a state by the keyword or warning text the filter shows for
+// its code: each row's text is what the filter writes, and its standard keyword comes last.
+TEST_F(StatusVocabulary, EveryStandardReasonFollowsTheFiltersOwnLineForItsCode) {
+    for (const printchain::StandardReason& row : printchain::standardReasons()) {
+        clearMessages();
+        Response_status(row.code);
+        const Lines lines = statusLines();
+        ASSERT_GE(lines.size(), 2u) << row.code;
+        EXPECT_EQ(lines.back(), std::string("STATE: +") + row.reason) << row.code;
+        const auto shows = [&](const std::string& line) { return line.ends_with(row.keyword); };
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end() - 1, shows)) << row.code;
     }
 }
 
@@ -76,10 +93,13 @@ TEST_F(StatusVocabulary, ClearRemovesEveryKeywordTheReportCanSet) {
     const std::string all = messages();
     EXPECT_TRUE(all.starts_with("DEBUG[pagefeed]:ClearStatus() Entry.\n"));
     Lines lines = statusLines();
-    ASSERT_EQ(lines.size(), 56u);
+    // The filter's own 56, then each standard keyword once.
+    ASSERT_EQ(lines.size(), 64u);
     EXPECT_EQ(lines.front(), "STATE: -打印任务已删除");
     EXPECT_EQ(lines[1], "STATE: -打印机连接失败");
-    EXPECT_EQ(lines.back(), "STATE: -指纹模块通讯错误");
+    EXPECT_EQ(lines[55], "STATE: -指纹模块通讯错误");
+    EXPECT_EQ(lines[56], "STATE: -offline-report");
+    EXPECT_EQ(lines.back(), "STATE: -media-jam-error");
     // Every keyword a report sets is among them.
     for (unsigned code = 0; code < 7000; ++code) {
         clearMessages();

@@ -5,6 +5,7 @@
 #   app_ipp TESTFILE [ipptool options...]   # ipptool against its printer
 #   app_reasons                   # its printer-state-reasons, comma-separated
 #   app_wait_job ID SECONDS       # until the job has ended; prints its job-state
+#   app_job_message ID            # its job-state-message
 #   app_stop                      # SIGTERM, and wait for it to end
 #   app_browse PATH [chromium options...]   # a page of its web interface in headless chromium
 #   app_web_form PATH NAME=VALUE...        # submits a form of its web interface, as a browser
@@ -71,6 +72,10 @@ app_reasons() {
 
 app_job_state() {
   ipptool -t "$APP_URI" -d job=$1 "$APP_LIB_DIR/get-job-state.test" | sed -n 's/^ *job-state ([^)]*) = //p'
+}
+
+app_job_message() {
+  ipptool -t "$APP_URI" -d job=$1 "$APP_LIB_DIR/get-job-state.test" | sed -n 's/^ *job-state-message ([^)]*) = //p'
 }
 
 app_wait_job() {
