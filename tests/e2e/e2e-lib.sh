@@ -8,6 +8,7 @@
 #   e2e_start_printer VPRINTERD [ARG...]   # the virtual printer on a free loopback port
 #   e2e_add_queue NAME MODEL  # queue on the virtual printer with the installed PPD MODEL
 #   check "what" 'shell condition'         # records a failure, goes on
+#   e2e_check_testpage LABEL E2E_PAGES PNG PAGE_LINES   # CUPS's test page as printed
 #   e2e_finish                # exit status: 0 when every check held
 #
 # Nothing reaches the host: the product lands in the namespace's tmpfs, CUPS files stay in the
@@ -159,4 +160,33 @@ e2e_stream_since_mark() {
 # The page image printed last.
 e2e_last_page() {
   ls -v "$E2E_PRINTER_OUT"/page-*.png 2>/dev/null | tail -n 1
+}
+
+# CUPS's test page as the printer printed it (PNG, and its lines of pages.txt): each of its
+# seven colour circles leaves ink (red on the red plane, the others as black halftone) and no
+# pixel is on both planes.
+E2E_TESTPAGE_CIRCLES=(  # name | box inside the ring (thousandths of the page) | plane
+  "cyan    | 155,330,180,346 | black"
+  "magenta | 340,330,365,346 | any"
+  "yellow  | 527,330,552,346 | black"
+  "black   | 712,330,737,346 | black"
+  "red     | 155,462,180,478 | red"
+  "green   | 340,462,365,478 | black"
+  "blue    | 527,462,552,478 | black"
+)
+e2e_check_testpage() {
+  local label=$1 pages=$2 png=$3 lines=$4 c name box plane inks black red
+  check "$label: pages printed" '[ -s "$lines" ]'
+  check "$label: no pixel on both planes" '! grep -v "; 0 dots on both planes$" "$lines"'
+  for c in "${E2E_TESTPAGE_CIRCLES[@]}"; do
+    IFS='|' read -r name box plane <<<"$c"
+    read -r name <<<"$name"; read -r box <<<"$box"; read -r plane <<<"$plane"
+    inks=$("$pages" inks "$png" --box "$box")
+    black=$(sed -n 's/.*black=\([0-9]*\).*/\1/p' <<<"$inks") red=$(sed -n 's/.*red=\([0-9]*\).*/\1/p' <<<"$inks")
+    case $plane in
+      black) check "$label: $name circle prints black halftone ($inks)" '[ "$black" -gt 0 ] && [ "$red" = 0 ]' ;;
+      red) check "$label: $name circle prints red ($inks)" '[ "$red" -gt 0 ]' ;;
+      any) check "$label: $name circle leaves ink ($inks)" '[ $((black + red)) -gt 0 ]' ;;
+    esac
+  done
 }

@@ -12,20 +12,9 @@ BUILD=$1 PAGES=$2 VPRINTERD=$3
 e2e_setup "$BUILD"
 e2e_start_printer "$VPRINTERD" --port 0 --out "$E2E_WORK/printer"
 
-# "ink PAGE BOX" prints "black=N red=M" within BOX (thousandths of the page).
 ink() { "$PAGES" inks "$1" --box "$2"; }
 count() { sed -n "s/.*$1=\([0-9]*\).*/\1/p"; }
 
-# The circles of the test page, a box inside each ring: name | box | plane that must carry it.
-CIRCLES=(
-  "cyan    | 155,330,180,346 | black"
-  "magenta | 340,330,365,346 | any"
-  "yellow  | 527,330,552,346 | black"
-  "black   | 712,330,737,346 | black"
-  "red     | 155,462,180,478 | red"
-  "green   | 340,462,365,478 | black"
-  "blue    | 527,462,552,478 | black"
-)
 for queue in TB7350DN_NET TB7350DN; do
   e2e_add_queue "$queue" "$queue" || { echo "FAIL: lpadmin $queue"; exit 1; }
   before=$(wc -l < "$E2E_PRINTER_OUT/pages.txt" 2>/dev/null || echo 0)
@@ -33,19 +22,7 @@ for queue in TB7350DN_NET TB7350DN; do
   check "$queue: test page completed" "pcupsd_wait_job $id 180 && [ \"\$(pcupsd_job_state $id)\" = completed ]"
   page=$(e2e_last_page)
   tail -n +"$((before + 1))" "$E2E_PRINTER_OUT/pages.txt" > "$E2E_WORK/pages"
-  check "$queue: pages printed" '[ -s "$E2E_WORK/pages" ]'
-  check "$queue: no pixel on both planes" '! grep -v "; 0 dots on both planes$" "$E2E_WORK/pages"'
-  for c in "${CIRCLES[@]}"; do
-    IFS='|' read -r name box plane <<<"$c"
-    read -r name <<<"$name"; read -r box <<<"$box"; read -r plane <<<"$plane"
-    inks=$(ink "$page" "$box")
-    black=$(count black <<<"$inks") red=$(count red <<<"$inks")
-    case $plane in
-      black) check "$queue: $name circle prints black halftone ($inks)" '[ "$black" -gt 0 ] && [ "$red" = 0 ]' ;;
-      red) check "$queue: $name circle prints red ($inks)" '[ "$red" -gt 0 ]' ;;
-      any) check "$queue: $name circle leaves ink ($inks)" '[ $((black + red)) -gt 0 ]' ;;
-    esac
-  done
+  e2e_check_testpage "$queue" "$PAGES" "$page" "$E2E_WORK/pages"
 done
 
 # The network queue's A4 watermark result with ink in one box of the page, where the job's

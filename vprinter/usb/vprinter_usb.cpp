@@ -3,7 +3,7 @@
 // device emulation (usbprinter.py) runs one of these per emulated device.
 //
 //   vprinter-usb [--answer TRIGGER=BYTES]... [--silence TRIGGER]... [--finger NAME]...
-//                [--present NAME] [--record FILE]
+//                [--present NAME] [--record FILE] [--out DIR]
 //
 //   --answer   queue one scripted answer for TRIGGER ("Status?", "FingerName?", ...);
 //              BYTES may hold \xHH escapes and "*N" at the end repeats the answer N times
@@ -11,17 +11,25 @@
 //   --finger   a fingerprint stored before the start
 //   --present  the finger the owner puts on the reader
 //   --record   at the end, write every received command (one text per line) to FILE
+//   --out      (instead of --record) print jobs as vprinterd does: DIR receives transcript.txt (every command as it
+//              arrives), pages.txt and page-N.png; a printer started again on the same DIR
+//              (plugged in again) appends, numbering its pages on
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 
 #include "vprinter/finger.h"
 #include "vprinter/margin.h"
 #include "vprinter/netip.h"
+#include "vprinter/page_image.h"
 #include "vprinter/printer.h"
 #include "vprinter/serve.h"
 
@@ -71,9 +79,61 @@ bool scriptAnswer(vprinter::Printer& printer, std::string_view entry) {
     return true;
 }
 
+// Decodes pages on a thread of its own: decoding a page takes longer than the host waits for
+// the answer to "Event=EndOfPage;", and the printer answers from the serving thread alone.
+class PageOutput {
+public:
+    explicit PageOutput(const std::string& dir) : dir_(dir), log_(dir + "/pages.txt", std::ios::app) {
+        std::ifstream earlier(dir + "/pages.txt");
+        for (std::string line; std::getline(earlier, line);)
+            ++number_;
+        worker_ = std::thread([this] { run(); });
+    }
+    ~PageOutput() {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        worker_.join();
+    }
+    bool ok() const { return static_cast<bool>(log_); }
+    void add(const vprinter::Page& page) {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            queue_.push_back(page);
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        for (;;) {
+            wake_.wait(hold, [this] { return done_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            const vprinter::Page page = std::move(queue_.front());
+            queue_.pop_front();
+            hold.unlock();
+            log_ << vprinter::describe(vprinter::renderPage(page, ++number_, dir_)) << '\n' << std::flush;
+            hold.lock();
+        }
+    }
+
+    std::string dir_;
+    std::ofstream log_;
+    int number_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<vprinter::Page> queue_;
+    bool done_ = false;
+    std::thread worker_;
+};
+
 int usage() {
     std::fprintf(stderr, "usage: vprinter-usb [--answer TRIGGER=BYTES] [--silence TRIGGER] [--finger NAME] "
-                         "[--present NAME] [--record FILE]\n");
+                         "[--present NAME] [--record FILE] [--out DIR]\n");
     return 2;
 }
 
@@ -84,6 +144,7 @@ int main(int argc, char** argv) {
     Families families;
     families.teach(printer);
     std::string recordPath;
+    std::string outDir;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -100,11 +161,34 @@ int main(int argc, char** argv) {
             families.fingers.presented = value;
         else if (option == "--record")
             recordPath = value;
+        else if (option == "--out")
+            outDir = value;
         else
             return usage();
     }
 
-    const int result = vprinter::serve_stream(printer, STDIN_FILENO, STDOUT_FILENO);
+    if (!outDir.empty() && !recordPath.empty())
+        return usage();  // the transcript is the record of a printer that prints
+    int result = 0;
+    if (outDir.empty()) {
+        result = vprinter::serve_stream(printer, STDIN_FILENO, STDOUT_FILENO);
+    } else {
+        std::ofstream transcript(outDir + "/transcript.txt", std::ios::app);
+        PageOutput pages(outDir);
+        if (!transcript || !pages.ok()) {
+            std::fprintf(stderr, "vprinter-usb: cannot write into %s\n", outDir.c_str());
+            return 1;
+        }
+        printer.onPage([&pages](const vprinter::Page& page) { pages.add(page); });
+        printer.keepRasterData(false);
+        // Each command reaches the transcript as it arrives, so a watcher sees the job progress.
+        result = vprinter::serve_stream(printer, STDIN_FILENO, STDOUT_FILENO, [&](vprinter::Printer& p) {
+            for (const std::string& line : vprinter::texts(p.record()))
+                transcript << line << '\n';
+            transcript.flush();
+            p.clearRecord();
+        });
+    }
     if (!recordPath.empty()) {
         std::ofstream record(recordPath);
         for (const std::string& text : printer.commandTexts())

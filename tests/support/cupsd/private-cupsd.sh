@@ -27,7 +27,10 @@
 #   PCUPSD_FILTER_DIRS  folders whose filters CUPS may run by name (default: /usr/lib/cups/filter;
 #                 a staged install adds its own usr/lib/cups/filter, later folders win)
 #   PCUPSD_BACKENDS  CUPS backends the queues may use (default: socket; "socket ipp" adds IPP,
-#                 for driverless queues)
+#                 for driverless queues); a path is a backend file of the test's own, copied in
+#                 under its name with the mode of CUPS's backends (root, 0744: it runs as root)
+#   PCUPSD_PASSENV  variables of cupsd's environment passed on to backends and filters
+#                 (PassEnv; cupsd drops LD_* ones when it runs as root)
 #   PCUPSD_ADMIN_GROUP  group whose members alone may change queues, checked as Debian's cupsd
 #                 does (SystemGroup, AuthType Default, peer credentials on the local socket);
 #                 default: anyone may
@@ -54,7 +57,10 @@ pcupsd_make_tree() {
     [ -e "/usr/lib/cups/$d" ] && ln -s "/usr/lib/cups/$d" "$r/bin/$d"
   done
   for f in ${PCUPSD_BACKENDS-socket}; do
-    ln -s "/usr/lib/cups/backend/$f" "$r/bin/backend/$f"
+    case $f in
+      */*) install -m 744 "$f" "$r/bin/backend/" || return 1 ;;
+      *) ln -s "/usr/lib/cups/backend/$f" "$r/bin/backend/$f" ;;
+    esac
   done
   for d in ${PCUPSD_FILTER_DIRS-/usr/lib/cups/filter}; do
     for f in "$d"/*; do ln -sf "$f" "$r/bin/filter/"; done
@@ -88,6 +94,7 @@ ServerBin $r/bin
 ServerRoot $r/etc
 StateDir $r/run
 Printcap $r/run/printcap
+${PCUPSD_PASSENV:+PassEnv $PCUPSD_PASSENV}
 EOT
   # abort-job: a failed job must not stop the queue for the jobs after it.
   cat > "$r/etc/cupsd.conf" <<EOT

@@ -17,6 +17,10 @@ r"""Runs one program against the virtual printer on an emulated USB bus (umockde
   --stop-after SECONDS  end the program (SIGTERM) after this long and count that as success:
                         for programs that run until their user leaves
 
+The program finds this script's process id in VPRINTER_USB_HOST: SIGUSR1 to it pulls the USB
+printer's cable (mid-job if one is printing), SIGUSR2 plugs a fresh one in again (same --usb
+arguments; with --out its pages continue in the same folder).
+
 The program runs under umockdev-wrapper, inside a private mount namespace in which /dev/usb,
 if the host has it, is an empty tmpfs: the emulated nodes are reached through umockdev, and
 nothing can reach a real printer or leave files in the host's /dev. Exit status: the
@@ -26,6 +30,7 @@ import argparse
 import codecs
 import os
 import shlex
+import signal
 import subprocess
 import sys
 import tempfile
@@ -87,11 +92,26 @@ def main():
     os.environ.setdefault('TMPDIR', tempfile.gettempdir())
     testbed = UMockdev.Testbed.new()
     devices = []
-    if args.usb is not None:
-        usb = usbprinter.add_usb_printer(testbed, args.frontend, shlex.split(args.usb))
+    plugged = []  # the USB printer on the bus, if any
+
+    def plug(*_):
+        if plugged:
+            return
+        usb = usbprinter.add_usb_printer(testbed, args.frontend, shlex.split(args.usb), devnum=2 + len(devices))
         usb.driver, usb.undetachable = args.driver, args.undetachable
         usb.claim_errno, usb.out_short, usb.zero_reads = args.claim_errno, args.short_write, args.zero_reads
         devices.append(usb)
+        plugged.append(usb)
+
+    def unplug(*_):
+        if plugged:
+            usbprinter.unplug_usb_printer(testbed, plugged.pop())
+
+    if args.usb is not None:
+        plug()
+        signal.signal(signal.SIGUSR1, unplug)
+        signal.signal(signal.SIGUSR2, plug)
+        os.environ['VPRINTER_USB_HOST'] = str(os.getpid())
     for lp_arg in args.lp:
         minor, _, printer_args = lp_arg.partition(':')
         devices.append(usbprinter.add_lp_printer(testbed, int(minor), args.frontend, shlex.split(printer_args)))
