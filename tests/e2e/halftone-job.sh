@@ -27,7 +27,7 @@ done
 
 # The network queue's A4 watermark result with ink in one box of the page, where the job's
 # own page is white.
-python3 - "$E2E_BIN/net/WaterMarkdA4_dn.bmp" <<'PY'
+python3 - "$E2E_VAR/watermark/WaterMarkdA4_dn.bmp" <<'PY'
 import struct, sys
 w, h = 4960, 7016
 stride = (w + 31) // 32 * 4

@@ -1,7 +1,7 @@
 // pagefeed_harness: runs the real pagefeed binary the way CUPS does and plays everything
 // around it, for one job:
 //   - isolation: its own IPC namespace (key 102) and mount namespace with a tmpfs over
-//     /opt/velqor, so the host's channel, spool and print log are never touched;
+//     /var/opt/velqor, so the host's channel, spool and print log are never touched;
 //   - the converter: creates the hand-off channel and sends the copy count before the filter
 //     starts, then writes each page's spool files and announces it through velqor_handoff's
 //     producer side as the filter consumes the pages (a few ahead), so jobs of any length run;
@@ -76,14 +76,15 @@
 #include <vector>
 
 #include "handoff.h"
+#include "printchain/paths.h"
 #include "vprinter/printer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRoot = "/opt/velqor";
-constexpr const char* kBin = "/opt/velqor/tb7350dn/bin";
+// The product's variable data (spool folders, print logs) lives below here.
+constexpr const char* kVarRoot = "/var/opt/velqor";
 constexpr const char* kTag = "DEBUG:[converter]";
 constexpr int kBackChannelFd = 3;
 constexpr int kSideChannelFd = 4;
@@ -91,7 +92,7 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr long kStallKillMs = 300;
 constexpr int kSmallPipe = 4096;
 // What a linked plane points at: not the job's, and never to reach the printer.
-constexpr const char* kOutsideFile = "/opt/velqor/outside-the-spool.txt";
+constexpr const char* kOutsideFile = "/var/opt/velqor/outside-the-spool.txt";
 constexpr const char* kOutsideText = "OUTSIDE-THE-SPOOL";
 constexpr uid_t kNobody = 65534;
 
@@ -214,18 +215,18 @@ void isolate() {
         fail("unshare");
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         fail("mount private");
-    // Mount over /opt/velqor, or over /opt when the host has no /opt/velqor, so that nothing is
-    // ever created on the host's file system.
-    const char* target = fs::exists(kRoot) ? kRoot : "/opt";
+    // Mount over /var/opt/velqor, or over /var/opt when the host has no /var/opt/velqor, so
+    // that nothing is ever created on the host's file system.
+    const char* target = fs::exists(kVarRoot) ? kVarRoot : "/var/opt";
     if (mount("tmpfs", target, "tmpfs", 0, "size=1g,mode=0755") != 0)
         fail("mount tmpfs");
-    for (const char* dir : {"usb", "net", "tmp/printfiles", "tmp/printfiles_n"})
-        fs::create_directories(fs::path(kBin) / dir);
+    for (const bool net : {false, true}) {
+        fs::create_directories(printchain::paths::queue(net).spoolDir);
+        fs::create_directories(fs::path(printchain::paths::queue(net).printLog).parent_path());
+    }
 }
 
-std::string printLogPath(bool net) {
-    return std::string(kBin) + (net ? "/net/tb7350dn_print_log" : "/usb/tb7350d_print_log");
-}
+std::string printLogPath(bool net) { return printchain::paths::queue(net).printLog; }
 
 // True while the process is inside an openat() that has not returned (a FIFO open waits there).
 bool blockedInOpen(pid_t pid) {
@@ -234,7 +235,7 @@ bool blockedInOpen(pid_t pid) {
     return in >> number && number == SYS_openat;
 }
 
-std::string spoolDir(bool net) { return std::string(kBin) + (net ? "/tmp/printfiles_n/" : "/tmp/printfiles/"); }
+std::string spoolDir(bool net) { return printchain::paths::queue(net).spoolDir; }
 
 // Byte i of a plane is (31 i + seed) mod 251. A plane is written from one pattern made once,
 // starting where 31 j = seed (mod 251), so that long jobs cost the converter no more than a copy.

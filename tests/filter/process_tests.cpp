@@ -676,8 +676,8 @@ TEST_P(Builds, PlaneThatIsNoRegularFileIsNotSent) {
         c.stream(expected);
         EXPECT_EQ(run.commands, expected.texts);
         EXPECT_EQ(run.stream.find("OUTSIDE-THE-SPOOL"), std::string::npos);
-        EXPECT_EQ(run.statusLines().back(), std::string("ERROR: The page file /opt/velqor/tb7350dn/bin/tmp/") +
-                                                (build.net ? "printfiles_n/" : "printfiles/") + c.plane +
+        EXPECT_EQ(run.statusLines().back(), std::string("ERROR: The page file /var/opt/velqor/tb7350dn/") +
+                                                (build.net ? "net/" : "usb/") + c.plane +
                                                 " is not a regular file; the job ends without it");
         expectRecord(run, {false, c.pages, false, false});
     }
