@@ -182,7 +182,22 @@ bool abandonJob(pappl_job_t* job, pappl_device_t* device) {
     return false;
 }
 
+// PAPPL 1.3 prints PWG and Apple raster while it arrives, whatever job-hold-until says (a
+// released job no longer carries the reason). Such a job ends at once, saying why, rather than
+// printing when its sender asked for it to wait.
+bool refuseHeldRaster(pappl_job_t* job) {
+    if (!(papplJobGetReasons(job) & PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED))
+        return false;
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A raster job cannot be held: ended without printing.");
+    papplJobSetMessage(job, "%s", heldRasterMessage(applicationLanguage()).c_str());
+    // PAPPL 1.3 does not list the hold's own reason; this one it does.
+    papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED);
+    return true;
+}
+
 bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+    if (refuseHeldRaster(job))
+        return false;
     auto* running = new RunningJob;
     papplJobSetData(job, running);
 

@@ -198,6 +198,10 @@ private:
 void startProcess(const JobOrder& order, int statusFd, pappl_device_t* device) {
     connectMessages(statusFd);
     installSignalHandlers();
+    // Every write to a printer that has gone raised SIGPIPE, and the filter's handler wrote a
+    // line for each on the application's standard error. The write's failure (EPIPE) is what
+    // the exchange acts on, as with the filter's backend; the signal says nothing more.
+    signal(SIGPIPE, SIG_IGN);
     // The application blocks SIGTERM in its threads; the job takes it, as the filter does.
     sigset_t term;
     sigemptyset(&term);

@@ -61,6 +61,8 @@ Language applicationLanguage();
 std::string jobMessage(const std::string& text, Language language);
 // The message of a job while the printer cannot be reached.
 std::string unreachableMessage(Language language);
+// The message of a PWG or Apple raster job that asked to be held, which PAPPL 1.3 cannot do.
+std::string heldRasterMessage(Language language);
 
 // ---- reach.cpp ----------------------------------------------------------------------------
 
