@@ -550,20 +550,21 @@ PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header,
     return PageResult::Ok;
 }
 
-Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane)
+Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane,
+                       std::FILE* messages)
 {
     if (!settings.watermark)
         return {};
     const std::optional<WatermarkFile> file = watermarkFileFor(place, settings.paperName, settings.resolutionChoice);
     if (!file) {
-        std::fprintf(stderr, "WARNING: pagepack: there is no watermark for paper %s, printing without it\n",
+        std::fprintf(messages, "WARNING: pagepack: there is no watermark for paper %s, printing without it\n",
                      settings.paperName.empty() ? "(unknown)" : settings.paperName.c_str());
         return {};
     }
     std::string error;
     Watermark mark = scaledWatermark(*file, plane.width, plane.height, &error);
     if (mark.empty())
-        std::fprintf(stderr, "WARNING: pagepack: watermark %s: %s, printing without it\n", file->path.c_str(),
+        std::fprintf(messages, "WARNING: pagepack: watermark %s: %s, printing without it\n", file->path.c_str(),
                      error.c_str());
     return mark;
 }
@@ -591,7 +592,7 @@ Outcome convertPages(Job& job, cups_raster_t* raster, const char* optionsText, c
     // A watermark that cannot be used is warned about once; the job prints without it.
     Watermark watermark;
     if (checkPage(header).empty())
-        watermark = jobWatermark(settings, watermarks, planeGeometry(settings, header));
+        watermark = jobWatermark(settings, watermarks, planeGeometry(settings, header), stderr);
 
     Outcome outcome = Outcome::Done;
     int page = 1;
