@@ -72,11 +72,17 @@ wait_jobs() {
 
 seconds_since() { echo "scale=1; ($(date +%s%N) - $1) / 1000000000" | bc; }
 
-# One network job alone, then the four queues at once.
+# One network job alone, then two network queues at once, then the four queues at once.
 t0=$(date +%s%N)
 submit N1 1
 wait_jobs
 alone=$(seconds_since "$t0")
+
+t0=$(date +%s%N)
+submit N1 2
+submit N2 3
+wait_jobs
+two=$(seconds_since "$t0")
 
 t0=$(date +%s%N)
 doc=10
@@ -140,5 +146,5 @@ for entry in "log/tb7350d_print_log 0" "log/tb7350dn_print_log 1"; do
 done
 check "no hand-off object left" '[ "$(e2e_handoff_objects)" = 0 ]'
 check "no job folder or page file left" '[ "$(e2e_spool_files usb)" = 0 ] && [ "$(e2e_spool_files net)" = 0 ]'
-echo "a $PAGES_PER_JOB-page network job alone: $alone s; four such jobs on four queues at once: $together s"
+echo "a $PAGES_PER_JOB-page job alone: $alone s; on two network queues at once: $two s; on all four: $together s"
 e2e_finish
