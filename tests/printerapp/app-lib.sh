@@ -4,6 +4,7 @@
 #                                 # (the port is checked to be the application's own listener)
 #   app_ipp TESTFILE [ipptool options...]   # ipptool against its printer
 #   app_reasons                   # its printer-state-reasons, comma-separated
+#   app_attr NAME                 # the value of one of its printer's attributes
 #   app_wait_job ID SECONDS       # until the job has ended; prints its job-state
 #   app_job_message ID            # its job-state-message
 #   app_stop                      # SIGTERM, and wait for it to end
@@ -68,6 +69,10 @@ app_ipp() {
 app_reasons() {
   ipptool -t "$APP_URI" -d ra=printer-state-reasons "$APP_LIB_DIR/get-printer-state.test" \
     | sed -n 's/^ *printer-state-reasons ([^)]*) = //p'
+}
+
+app_attr() {
+  ipptool -tv "$APP_URI" -d ra="$1" "$APP_LIB_DIR/get-attribute.test" | sed -n "s/^ *$1 ([^)]*) = //p"
 }
 
 app_job_state() {
