@@ -37,13 +37,13 @@ for ((i = 0; i < 5; i++)); do for doc in "${docs[@]}"; do
 done; done
 
 # pagepack as CUPS runs it, in its own IPC and mount namespaces so the host's key 102 and
-# /opt/velqor stay untouched. "run_pagepack RASTER cpu|rss" prints its CPU seconds or its peak
+# /var/opt/velqor stay untouched. "run_pagepack RASTER cpu|rss" prints its CPU seconds or its peak
 # RSS in KB; leaves the planes in $work/planes.
 run_pagepack() {
   unshare --ipc --mount bash -c '
     set -e
-    mount -t tmpfs tmpfs /opt
-    spool=/opt/velqor/tb7350dn/bin/tmp/printfiles
+    mount -t tmpfs tmpfs /var/opt
+    spool=/var/opt/velqor/tb7350dn/usb
     mkdir -p "$spool"
     if [ "$7" = cpu ]; then measure=("$6" "$1/pagepack.out"); else measure=(/usr/bin/time -f %M -o "$1/pagepack.out"); fi
     PPD="$3" "${measure[@]}" "$2" 1 bench bench 1 "$4" < "$5" 2> "$1/pagepack.err"

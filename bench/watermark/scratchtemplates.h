@@ -15,7 +15,7 @@ inline WaterMarkFiles scratchTemplates(const QTemporaryDir &dir)
         const QString file = QString::fromLatin1(name) + "_d.bmp";
         QFile::link(source + file, dir.filePath(file));
     }
-    return waterMarkFiles(dir.path() + "/", QStringLiteral("_d.bmp"));
+    return waterMarkFiles(dir.path() + "/", dir.path() + "/", QStringLiteral("_d.bmp"));
 }
 
 #endif

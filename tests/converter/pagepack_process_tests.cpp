@@ -1,8 +1,9 @@
 // The real pagepack binaries with real System V IPC and spool directories. CTest runs this
-// in its own IPC and mount namespaces with a tmpfs over /opt, so the host's /opt/velqor and
+// in its own IPC and mount namespaces with a tmpfs over /var/opt, so the host's /var/opt/velqor and
 // key 102 are never touched.
 #include "handoff.h"
 #include "handoff_test_support.h"
+#include "printchain/paths.h"
 #include "raster_fixture.h"
 #include "vprinter/jbig_plane.h"
 
@@ -34,14 +35,14 @@ namespace {
 
 constexpr long kTmpfsMagic = 0x01021994;
 const char* const TAG = "DEBUG:[test]";
-const std::string kUsbSpool = "/opt/velqor/tb7350dn/bin/tmp/printfiles/";
-const std::string kNetSpool = "/opt/velqor/tb7350dn/bin/tmp/printfiles_n/";
+const std::string kUsbSpool = printchain::paths::kUsbQueue.spoolDir;
+const std::string kNetSpool = printchain::paths::kNetQueue.spoolDir;
 
-// Own IPC namespace, and a tmpfs over /opt (so the spool folders are ours too).
+// Own IPC namespace, and a tmpfs over /var/opt (so the spool folders are ours too).
 bool isolated()
 {
     struct statfs opt {};
-    return handofftest::inPrivateIpcNamespace() && statfs("/opt", &opt) == 0 && opt.f_type == kTmpfsMagic;
+    return handofftest::inPrivateIpcNamespace() && statfs("/var/opt", &opt) == 0 && opt.f_type == kTmpfsMagic;
 }
 
 std::vector<std::string> spoolFiles(const std::string& dir)
@@ -83,6 +84,9 @@ Child start(const std::string& build, int inputFd, const char* copies)
     if (pid == 0) {
         dup2(inputFd, 0);
         dup2(err[1], 2);
+        // No filter at the other end of standard output: the converter uses the fixed channel.
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
         unsetenv("PPD");
         execl(program.c_str(), "pagepack", "42", "tester", "title", copies, "", static_cast<char*>(nullptr));
         _exit(127);
@@ -151,9 +155,9 @@ protected:
     void SetUp() override
     {
         if (!isolated())
-            GTEST_SKIP() << "run under unshare --ipc --mount with a tmpfs over /opt";
+            GTEST_SKIP() << "run under unshare --ipc --mount with a tmpfs over /var/opt";
         handofftest::removeHandoffObjects();
-        fs::remove_all("/opt/velqor");
+        fs::remove_all("/var/opt/velqor");
         fs::create_directories(kUsbSpool);
         fs::create_directories(kNetSpool);
     }
@@ -244,13 +248,13 @@ TEST_F(PagepackProcess, LinksInTheSpoolAreNeverFollowed)
 {
     const std::vector<std::string> names = {"pagepack", "outredelsejbg1.jbg", "outredjbg1.jbg"};
     for (const std::string& name : names) {
-        std::ofstream("/opt/velqor/victim-" + name) << "victim";
-        fs::create_symlink("/opt/velqor/victim-" + name, kUsbSpool + name);
+        std::ofstream("/var/opt/velqor/victim-" + name) << "victim";
+        fs::create_symlink("/var/opt/velqor/victim-" + name, kUsbSpool + name);
     }
     const Outcome run = runOn("usb", {a4Colour()});
     EXPECT_TRUE(run.exitedWith(0)) << run.err;
     for (const std::string& name : names)
-        EXPECT_EQ(readFile("/opt/velqor/victim-" + name), "victim") << name;
+        EXPECT_EQ(readFile("/var/opt/velqor/victim-" + name), "victim") << name;
     for (const char* plane : {"outredelsejbg1.jbg", "outredjbg1.jbg"}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kUsbSpool + plane))) << plane;
         EXPECT_GT(fs::file_size(kUsbSpool + plane), 20u) << plane;

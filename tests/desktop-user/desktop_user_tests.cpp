@@ -2,8 +2,9 @@
 // (no test locations), the printer in-process. desktop-user.sh runs this as root on a fresh
 // system and as users in and out of the group lpadmin, in a namespace with the product installed,
 // and checks the files afterwards. VELQOR_DESKTOP_USER says which: "fresh-root", "member",
-// "outsider". Compiled with the bulk tools, or (VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY) with
-// releaseadmin's device-file build alone.
+// "outsider" (not in lpadmin), "newcomer" (added to lpadmin since logging in, so not yet in
+// force). Those two are refused, and each refusal says why and what to do. Compiled with the
+// bulk tools, or (VELQOR_DEVCHANNEL_DEVICE_FILE_ONLY) with releaseadmin's device-file build alone.
 #include "require_child.h"
 #include <QComboBox>
 #include <QFile>
@@ -28,6 +29,20 @@ namespace {
 QString role()
 {
     return qEnvironmentVariable("VELQOR_DESKTOP_USER");
+}
+
+bool refused()
+{
+    return role() == QLatin1String("outsider") || role() == QLatin1String("newcomer");
+}
+
+// What a refused user must be told to do: join lpadmin, or log in again.
+QString advice()
+{
+    if (role() == QLatin1String("newcomer"))
+        return QStringLiteral("您已加入 lpadmin 组，但当前登录尚未生效：请注销后重新登录。");
+    return QStringLiteral("您不是 lpadmin 组的成员：请管理员运行 sudo adduser %1 lpadmin，然后注销并重新登录。")
+        .arg(qEnvironmentVariable("VELQOR_DESKTOP_USER_NAME"));
 }
 
 QString boxTexts(const usbtest::InstalledSeams& seams)
@@ -61,8 +76,8 @@ private slots:
 #endif
 };
 
-// A member (or root on a fresh system) logs in with the default password and sets "abcd"; an
-// outsider gets the file error and the program ends.
+// A member (or root on a fresh system) logs in with the default password and sets "abcd"; a
+// refused user gets the file error with its reason and the program ends.
 void DesktopUserTest::releaseadminLogsInAndChangesThePassword()
 {
     usbtest::VirtualPrinter vp;
@@ -71,8 +86,9 @@ void DesktopUserTest::releaseadminLogsInAndChangesThePassword()
     finger.show();
     requireChild<QLineEdit>(&finger, "pssd")->setText(QStringLiteral("5094"));
     requireChild<QPushButton>(&finger, "adminButton")->click();
-    if (role() == QLatin1String("outsider")) {
-        QCOMPARE(boxTexts(seams), QStringLiteral("配置文件错误!"));
+    if (refused()) {
+        const QString text = boxTexts(seams);
+        QVERIFY2(text.startsWith(QStringLiteral("配置文件错误!\n没有修改 ")) && text.endsWith(advice()), qPrintable(text));
         QVERIFY(!finger.isVisible());
         return;
     }
@@ -101,17 +117,22 @@ void DesktopUserTest::watermarkWritesItsResults_data()
     QTest::newRow("net") << true;
 }
 
-// Members write all four results; for an outsider the generation fails and writes nothing
-// (desktop-user.sh checks the files).
+// Members write all four results; for a refused user the generation fails, says why, and writes
+// nothing (desktop-user.sh checks the files).
 void DesktopUserTest::watermarkWritesItsResults()
 {
     QFETCH(bool, net);
     waterMark window(net ? netQueueFiles() : usbQueueFiles());
     requireChild<QLineEdit>(&window, "textWater")->setText(QStringLiteral("样本"));
     requireChild<QPushButton>(&window, "generate")->click();
-    const bool member = role() == QLatin1String("member");
-    QCOMPARE(requireChild<QLabel>(&window, "statusBar")->text(),
-             member ? QStringLiteral("水印生成成功！") : QStringLiteral("水印生成失败"));
+    const QString status = requireChild<QLabel>(&window, "statusBar")->text();
+    if (!refused()) {
+        QCOMPARE(status, QStringLiteral("水印生成成功！"));
+        return;
+    }
+    QVERIFY2(status.startsWith(QStringLiteral("水印生成失败：没有修改 /var/opt/velqor/tb7350dn/watermark/WaterMarkdA4")) &&
+                 status.endsWith(advice()),
+             qPrintable(status));
 }
 
 // The printer is the desktop user's through udev; group membership plays no part.
@@ -127,8 +148,9 @@ void DesktopUserTest::marginadjustSetsAnOffset()
     QCOMPARE(requireChild<QLabel>(&window, "informationAdmin")->text(), QStringLiteral("设置A4红色顶边距成功！"));
 }
 
-// lpadmin, run by the tool, creates the queue for a member; CUPS refuses an outsider, and the
-// status line says so. The restart is left out: a user cannot restart CUPS, and the test must
+// lpadmin, run by the tool, creates the queue for a member, and for a newcomer (CUPS asks the
+// group database, not the login); CUPS refuses an outsider, and the status line says so, why,
+// and what to do. The restart is left out: a user cannot restart CUPS, and the test must
 // not reach the system's.
 void DesktopUserTest::netipsetCreatesTheQueue()
 {
@@ -141,11 +163,12 @@ void DesktopUserTest::netipsetCreatesTheQueue()
     requireChild<QLineEdit>(&window, "netIp")->setText(QStringLiteral("10.1.2.3"));
     requireChild<QPushButton>(&window, "addPrinter")->click();
     const QString status = requireChild<QLabel>(&window, "informationAdmin")->text();
-    if (role() == QLatin1String("member")) {
+    if (role() != QLatin1String("outsider")) {
         QCOMPARE(status, QStringLiteral("添加网络打印机成功！"));
         QVERIFY(!window.isVisible());
     } else {
-        QVERIFY2(status.startsWith(QStringLiteral("添加网络打印机失败：")), qPrintable(status));
+        QVERIFY2(status.startsWith(QStringLiteral("添加网络打印机失败：")) && status.endsWith(u'\n' + advice()),
+                 qPrintable(status));
         QVERIFY(window.isVisible());
     }
 }

@@ -10,7 +10,7 @@ BUILD=$1 PAGES=$2 VPRINTERD=$3
 e2e_setup "$BUILD"
 e2e_start_printer "$VPRINTERD" --port 0 --out "$E2E_WORK/printer"
 e2e_add_queue TB7350DN_NET TB7350DN_NET || { echo "FAIL: lpadmin"; exit 1; }
-LOG=$E2E_BIN/net/tb7350dn_print_log
+LOG=$E2E_VAR/log/tb7350dn_print_log
 W=2479 H=3508   # A4 at 300 dpi keeps the job small
 
 "$PAGES" raster "$E2E_WORK/long.ras" --pages 6 --width $W --height $H --dpi 300 --space rgb

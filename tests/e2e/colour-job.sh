@@ -32,8 +32,8 @@ expected_shape() {
 
 # queue (PPD) | command prefix | print log | spool folder
 QUEUES=(
-  "TB7350DN_NET | NET. | net/tb7350dn_print_log | printfiles_n"
-  "TB7350DN     |      | usb/tb7350d_print_log  | printfiles"
+  "TB7350DN_NET | NET. | log/tb7350dn_print_log | net"
+  "TB7350DN     |      | log/tb7350d_print_log  | usb"
 )
 for q in "${QUEUES[@]}"; do
   IFS='|' read -r queue prefix log spool <<<"$q"
@@ -56,7 +56,7 @@ for q in "${QUEUES[@]}"; do
 
   printf '%s\n' "PageNum=2;" "PaperSize=A4;" "Resolution=600dpi;" "EndTime:..." \
     "==================================" >"$E2E_WORK/expected.record"
-  check "$queue: print-log record" 'diff -u "$E2E_WORK/expected.record" <(e2e_last_record "$E2E_BIN/$log")'
+  check "$queue: print-log record" 'diff -u "$E2E_WORK/expected.record" <(e2e_last_record "$E2E_VAR/$log")'
   check "$queue: spool folder empty" '[ "$(e2e_spool_files $spool)" = 0 ]'
   check "$queue: no hand-off objects left" '[ "$(e2e_handoff_objects)" = 0 ]'
 done

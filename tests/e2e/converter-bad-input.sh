@@ -25,10 +25,10 @@ for case in empty truncated oversize; do
   status=$?
   check "$case: failure status, no crash (got $status)" '[ $status -ne 0 ] && [ $status -lt 124 ]'
   check "$case: ERROR line" 'grep -q "^ERROR: " "$E2E_WORK/$case.err"'
-  check "$case: no files in the spool folder" '[ "$(e2e_spool_files printfiles_n)" = 0 ]'
+  check "$case: no files in the spool folder" '[ "$(e2e_spool_files net)" = 0 ]'
   check "$case: the channel is left for the filter" '[ "$(e2e_handoff_objects)" = 2 ]'
   [ "$E2E_FAILED" = 0 ] && [ -z "${E2E_VERBOSE:-}" ] || cat "$E2E_WORK/$case.err"
-  find "$E2E_BIN/tmp/printfiles_n" -mindepth 1 -delete
+  find "$E2E_VAR/net" -mindepth 1 -delete
   ipcrm -S 102 2>/dev/null; ipcrm -M 102 2>/dev/null
 done
 
@@ -44,7 +44,7 @@ check "converter said why" 'e2e_job_log "$id" | grep -q "raster stream ends insi
 check "filter said the converter failed" 'e2e_job_log "$id" | grep -q "The converter pagepack failed after 1 page(s)"'
 check "first page printed" '"$PAGES" check "$E2E_PRINTER_OUT/page-1.png" --page 1 --width $W --height $H --red yes'
 check "no second page" '[ ! -e "$E2E_PRINTER_OUT/page-2.png" ]'
-check "record of the page sent" 'e2e_last_record "$E2E_BIN/net/tb7350dn_print_log" | head -n 1 | grep -qx "PageNum=1;"'
-check "no files in the spool folder after the job" '[ "$(e2e_spool_files printfiles_n)" = 0 ]'
+check "record of the page sent" 'e2e_last_record "$E2E_VAR/log/tb7350dn_print_log" | head -n 1 | grep -qx "PageNum=1;"'
+check "no files in the spool folder after the job" '[ "$(e2e_spool_files net)" = 0 ]'
 check "no hand-off objects after the job" '[ "$(e2e_handoff_objects)" = 0 ]'
 e2e_finish

@@ -2,7 +2,8 @@
 #
 #   . e2e-lib.sh
 #   e2e_isolate "$@"          # re-runs the script in its own IPC and mount namespace, with a
-#                             # tmpfs over /opt/velqor (over /opt when /opt/velqor is absent)
+#                             # tmpfs over /opt/velqor and /var/opt/velqor (over /opt, /var/opt
+#                             # when those are absent)
 #   e2e_setup BUILD_DIR       # e2e_install BUILD_DIR (the chain's install scripts, staged, then
 #                             # copied into the tmpfs) and e2e_start_cupsd (private cupsd on what was installed)
 #   e2e_start_printer VPRINTERD [ARG...]   # the virtual printer on a free loopback port
@@ -18,7 +19,6 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 E2E_FAILED=0
 E2E_PRINTER_PID=
-E2E_HANDOFF_KEY=0x00000066   # 102
 
 check() {
   if ! eval "$2"; then
@@ -37,12 +37,15 @@ e2e_isolate() {
   if [ -z "${E2E_ISOLATED:-}" ]; then
     E2E_ISOLATED=1 exec unshare --ipc --mount --propagation private bash "$0" "$@"
   fi
-  if [ -d /opt/velqor ]; then
-    mount -t tmpfs -o mode=0755 e2e-velqor /opt/velqor || exit 1
-  else
-    mount -t tmpfs -o mode=0755 e2e-opt /opt || exit 1
-    mkdir -m 0755 /opt/velqor
-  fi
+  local top
+  for top in /opt /var/opt; do
+    if [ -d $top/velqor ]; then
+      mount -t tmpfs -o mode=0755 e2e-velqor $top/velqor || exit 1
+    else
+      mount -t tmpfs -o mode=0755 e2e-opt $top || exit 1
+      mkdir -m 0755 $top/velqor
+    fi
+  done
 }
 
 e2e_cleanup() {
@@ -74,7 +77,9 @@ e2e_install() {
     fi
   done
   cp -a "$E2E_STAGE/opt/velqor/." /opt/velqor/
+  cp -a "$E2E_STAGE/var/opt/velqor/." /var/opt/velqor/
   E2E_BIN=/opt/velqor/tb7350dn/bin
+  E2E_VAR=/var/opt/velqor/tb7350dn
 }
 
 # The private cupsd on the installed PPDs, MIME files and filter links.
@@ -111,14 +116,15 @@ e2e_add_queue() {
   lpadmin -p "$1" -E -m "$2.ppd" -v "socket://127.0.0.1:$E2E_PRINTER_PORT/?snmp=false" 2>/dev/null
 }
 
-# The hand-off objects (key 102) left in this namespace.
+# The hand-off objects left in this namespace, under any key: the fixed channel's (key 102)
+# and the jobs' own private ones.
 e2e_handoff_objects() {
-  ipcs -s -m | grep -c "^$E2E_HANDOFF_KEY "
+  echo $(( $(tail -n +2 /proc/sysvipc/sem | wc -l) + $(tail -n +2 /proc/sysvipc/shm | wc -l) ))
 }
 
-# Page files left in a spool folder.
+# Page files and job folders left in a spool folder (usb or net).
 e2e_spool_files() {
-  find "$E2E_BIN/tmp/$1" -mindepth 1 | wc -l
+  find "$E2E_VAR/$1" -mindepth 1 | wc -l
 }
 
 # Lines of the filter's messages for a job from the cupsd log.

@@ -19,6 +19,6 @@ echo "$line" >"$root/local/usr.sbin.cupsd"
 # -I puts our folder before /etc/apparmor.d, so the profile includes this site file.
 "$parser" --skip-kernel-load --skip-cache -I "$root" "$profile"
 "$parser" --preprocess -I "$root" "$profile" 2>/dev/null >"$root/preprocessed"
-grep -q '^/opt/velqor/tb7350dn/bin/tmp/printfiles/\* w,$' "$root/preprocessed" \
+grep -q '^/var/opt/velqor/tb7350dn/usb/\*\* rw,$' "$root/preprocessed" \
   || { echo "FAIL: our rules are not in the compiled profile"; exit 1; }
 echo "OK: $profile compiles with $snippet included"

@@ -2,8 +2,7 @@
 # Runs inside the fresh root (chroot, own network namespace): the installed cupsd prints
 # CUPS's test page on the network queue to the virtual printer on loopback.
 set -eu
-BIN=/opt/velqor/tb7350dn/bin
-log=$BIN/net/tb7350dn_print_log
+log=/var/opt/velqor/tb7350dn/log/tb7350dn_print_log
 
 /usr/sbin/cupsd
 for _ in $(seq 100); do [ -S /run/cups/cups.sock ] && break; sleep 0.1; done

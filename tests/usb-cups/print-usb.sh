@@ -42,7 +42,7 @@ e2e_stream_since_mark >"$E2E_WORK/stream"
 check "the job's commands, in the USB form" \
   '[ "$(head -n 1 "$E2E_WORK/stream")" = LockPrinter? ] && [ "$(tail -n 1 "$E2E_WORK/stream")" = UnlockPrinter? ]'
 check "no NET. command and nothing unparsed" '! grep -E "^(NET\.|<garbage)" "$E2E_PRINTER_OUT/transcript.txt"'
-check "print-log record" 'e2e_last_record "$E2E_BIN/usb/tb7350d_print_log" | head -n 1 | grep -qx "PageNum=5;"'
-check "spool folder empty" '[ "$(e2e_spool_files printfiles)" = 0 ]'
+check "print-log record" 'e2e_last_record "$E2E_VAR/log/tb7350d_print_log" | head -n 1 | grep -qx "PageNum=5;"'
+check "spool folder empty" '[ "$(e2e_spool_files usb)" = 0 ]'
 check "no hand-off objects left" '[ "$(e2e_handoff_objects)" = 0 ]'
 e2e_finish

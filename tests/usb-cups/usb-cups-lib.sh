@@ -25,7 +25,7 @@ usbc_on_bus() {
   e2e_isolate "$@"
   e2e_install "$build"
   mkdir -p "$E2E_WORK/printer"
-  export E2E_WORK E2E_STAGE E2E_BIN USBC_ON_BUS=1
+  export E2E_WORK E2E_STAGE E2E_BIN E2E_VAR USBC_ON_BUS=1
   /usr/bin/python3 "$USBC_SUPPORT/run_with_printer.py" --frontend "$frontend" \
     --usb "--out $E2E_WORK/printer ${USBC_PRINTER_ARGS:-}" -- bash "$0" "$@"
   exit $?

@@ -287,14 +287,17 @@ void WaterMarkWindowTest::missingTemplate()
 void WaterMarkWindowTest::failedWrite_data()
 {
     QTest::addColumn<bool>("removeTemplate");
-    QTest::newRow("template gone after start") << true;
-    QTest::newRow("result not writable") << false;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("template gone after start") << true << QString();
+    QTest::newRow("result not writable") << false << QStringLiteral("：%1：Is a directory");
 }
 
-// A result that cannot be rendered or written fails the generation; the others are written.
+// A result that cannot be rendered or written fails the generation, a result that cannot be
+// opened with the reason; the others are written.
 void WaterMarkWindowTest::failedWrite()
 {
     QFETCH(bool, removeTemplate);
+    QFETCH(QString, reason);
     WaterMarkFixture fixture;
     fixture.setText(QStringLiteral("水印"));
     if (removeTemplate)
@@ -302,7 +305,7 @@ void WaterMarkWindowTest::failedWrite()
     else
         QVERIFY(QDir().mkdir(fixture.files.resultB5));
     fixture.click("generate");
-    QCOMPARE(fixture.status(), kGenerateFailed);
+    QCOMPARE(fixture.status(), reason.isEmpty() ? kGenerateFailed : kGenerateFailed + reason.arg(fixture.files.resultB5));
     QVERIFY(fixture.child<QProgressBar>("generateBar")->value() != 100);
     QCOMPARE(QFileInfo(fixture.files.resultB5).isFile(), false);
     for (const QString &result : {fixture.files.resultA4, fixture.files.result1200A4, fixture.files.result1200B5})
@@ -340,25 +343,28 @@ void WaterMarkWindowTest::installedResultsKeepOwnerAndMode()
 void WaterMarkWindowTest::buildFileNames_data()
 {
     QTest::addColumn<WaterMarkFiles>("files");
-    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("templates");
+    QTest::addColumn<QString>("results");
     QTest::addColumn<QString>("suffix");
     QTest::newRow("USB queue") << usbQueueFiles() << QStringLiteral("/opt/velqor/tb7350dn/bin/usb/")
-                               << QStringLiteral("_d.bmp");
+                               << QStringLiteral("/var/opt/velqor/tb7350dn/watermark/") << QStringLiteral("_d.bmp");
     QTest::newRow("network queue") << netQueueFiles() << QStringLiteral("/opt/velqor/tb7350dn/bin/net/")
-                                   << QStringLiteral("_dn.bmp");
+                                   << QStringLiteral("/var/opt/velqor/tb7350dn/watermark/") << QStringLiteral("_dn.bmp");
 }
 
 void WaterMarkWindowTest::buildFileNames()
 {
     QFETCH(WaterMarkFiles, files);
-    QFETCH(QString, directory);
+    QFETCH(QString, templates);
+    QFETCH(QString, results);
     QFETCH(QString, suffix);
     const QStringList names = {files.templateA4, files.templateB5, files.template1200A4, files.template1200B5,
                                files.resultA4, files.resultB5, files.result1200A4, files.result1200B5};
     QStringList expected;
-    for (const char *name : {"WaterMark1A4", "WaterMark1B5", "WaterMark1200A4", "WaterMark1200B5", "WaterMarkdA4",
-                             "WaterMarkdB5", "WaterMarkd1200A4", "WaterMarkd1200B5"})
-        expected.append(directory + QString::fromLatin1(name) + suffix);
+    for (const char *name : {"WaterMark1A4", "WaterMark1B5", "WaterMark1200A4", "WaterMark1200B5"})
+        expected.append(templates + QString::fromLatin1(name) + suffix);
+    for (const char *name : {"WaterMarkdA4", "WaterMarkdB5", "WaterMarkd1200A4", "WaterMarkd1200B5"})
+        expected.append(results + QString::fromLatin1(name) + suffix);
     QCOMPARE(names, expected);
 }
 

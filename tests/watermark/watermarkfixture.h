@@ -103,7 +103,7 @@ struct WaterMarkFixture {
             if (!missing.contains(QString::fromLatin1(name)))
                 QFile::link(source + file, dir.filePath(file));
         }
-        files = waterMarkFiles(dir.path() + "/", QStringLiteral("_d.bmp"));
+        files = waterMarkFiles(dir.path() + "/", dir.path() + "/", QStringLiteral("_d.bmp"));
         window = std::make_unique<waterMark>(files);
         child<QComboBox>("wordFront")->setCurrentText(kTestFamily);
     }

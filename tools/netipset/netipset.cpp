@@ -1,5 +1,6 @@
 #include "netipset.h"
 
+#include "permission_advice.h"
 #include "printeraddress.h"
 #include "ui_netipset.h"
 #include "usb_communicate.h"
@@ -214,7 +215,10 @@ bool netIpSet::addPrinter(const QString& ip)
     const CommandOutcome created =
         runCommand(queueCommands.lpadmin, createQueueArguments(ip), queueCommands.lpadminTimeout);
     if (!created.ok) {
-        showStatus(tr("添加网络打印机失败：%1").arg(created.message));
+        // CUPS lets only members of lpadmin change queues: say so, and how to become one.
+        const QString why = permission::groupAdvice(QStringLiteral("lpadmin"));
+        showStatus(why.isEmpty() ? tr("添加网络打印机失败：%1").arg(created.message)
+                                 : tr("添加网络打印机失败：%1").arg(created.message) + u'\n' + why);
         return false;
     }
     const CommandOutcome madeDefault =

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "permission_advice.h"
 #include "admin_password.h"
 #include "channel_seams.h"
 
@@ -58,7 +59,8 @@ void ediepwd::on_ok_clicked()
     // Opened without truncation: the stored password stays until the new one passed its checks.
     QFile file(releaseadmin::passwordFileLocation().path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        devchannel::tellUser(this, tr("提示"), tr("文件丢失，请重新安装!"));
+        const QString why = permission::writeAdvice(file.fileName());
+        devchannel::tellUser(this, tr("提示"), why.isEmpty() ? tr("文件丢失，请重新安装!") : tr("文件丢失，请重新安装!") + u'\n' + why);
         close();
         return;
     }

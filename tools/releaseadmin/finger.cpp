@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTextStream>
 
+#include "permission_advice.h"
 #include "admin_password.h"
 #include "build_traits.h"
 #include "channel_seams.h"
@@ -243,7 +244,9 @@ void Finger::on_adminButton_clicked()
 
     QFile file(location.path);
     if (!file.open(QIODevice::ReadWrite)) {
-        tellUser(this, tr(kError), tr("配置文件错误!"));
+        // The tool's own words first, then why and what to do.
+        const QString why = permission::writeAdvice(location.path);
+        tellUser(this, tr(kError), why.isEmpty() ? tr("配置文件错误!") : tr("配置文件错误!") + u'\n' + why);
         close();
         return;
     }

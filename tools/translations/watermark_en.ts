@@ -63,5 +63,9 @@
         <source>偏转 %1 度</source>
         <translation>Angle: %1°</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 </TS>

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "permission_advice.h"
 #include "printchain/paths.h"
 #include "ui_watermark.h"
 
@@ -144,23 +145,24 @@ QImage loadTemplate(const QString &path)
     return image;
 }
 
-WaterMarkFiles waterMarkFiles(const QString &directory, const QString &suffix)
+WaterMarkFiles waterMarkFiles(const QString &templateDirectory, const QString &resultDirectory, const QString &suffix)
 {
     return {
-        directory + "WaterMark1A4" + suffix,
-        directory + "WaterMark1B5" + suffix,
-        directory + "WaterMark1200A4" + suffix,
-        directory + "WaterMark1200B5" + suffix,
-        directory + "WaterMarkdA4" + suffix,
-        directory + "WaterMarkdB5" + suffix,
-        directory + "WaterMarkd1200A4" + suffix,
-        directory + "WaterMarkd1200B5" + suffix,
+        templateDirectory + "WaterMark1A4" + suffix,
+        templateDirectory + "WaterMark1B5" + suffix,
+        templateDirectory + "WaterMark1200A4" + suffix,
+        templateDirectory + "WaterMark1200B5" + suffix,
+        resultDirectory + "WaterMarkdA4" + suffix,
+        resultDirectory + "WaterMarkdB5" + suffix,
+        resultDirectory + "WaterMarkd1200A4" + suffix,
+        resultDirectory + "WaterMarkd1200B5" + suffix,
     };
 }
 
 WaterMarkFiles queueFiles(const printchain::paths::Queue &queue)
 {
-    return waterMarkFiles(QString::fromUtf8(queue.watermarkDir), QString::fromUtf8(queue.watermarkSuffix));
+    return waterMarkFiles(QString::fromUtf8(queue.templateDir), QString::fromUtf8(queue.watermarkDir),
+                          QString::fromUtf8(queue.watermarkSuffix));
 }
 
 WaterMarkFiles usbQueueFiles()
@@ -313,8 +315,9 @@ QImage waterMark::imageWater(const QString &path, int x, int y)
 // The whole bitmap is encoded in memory before the result is opened, so that a failed
 // rendering or encoding never touches it. The result is rewritten in place: it keeps the owner,
 // group and mode the install gave it (users who may write the results cannot create files next
-// to the templates). A result that was not rendered is not written at all.
-bool waterMark::writeFile(const QString &path, const QImage &image)
+// to the templates). A result that was not rendered is not written at all. When the result
+// cannot be opened, `why` (if given) says why and what to do.
+bool waterMark::writeFile(const QString &path, const QImage &image, QString *why)
 {
     if (image.isNull())
         return false;
@@ -324,8 +327,11 @@ bool waterMark::writeFile(const QString &path, const QImage &image)
     if (!QImageWriter(&buffer, QFileInfo(path).suffix().toLatin1()).write(image))
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (why && why->isEmpty())
+            *why = permission::writeAdvice(path);
         return false;
+    }
     const bool written = file.write(encoded) == encoded.size();
     return file.flush() && written;
 }
@@ -359,29 +365,35 @@ void waterMark::on_generate_clicked()
         return;
     }
     bool written = true;
+    QString why;
     {
         const QImage a4 = imageWater(files.templateA4, position.x(), position.y());
         const QImage b5 = imageWater(files.templateB5, centreB5.x(), centreB5.y());
         ui->generateBar->setValue(50);
         showInLabel(a4);
         ui->generateBar->setValue(60);
-        written = writeFile(files.resultA4, a4) && written;
+        written = writeFile(files.resultA4, a4, &why) && written;
         ui->generateBar->setValue(70);
-        written = writeFile(files.resultB5, b5) && written;
+        written = writeFile(files.resultB5, b5, &why) && written;
         ui->generateBar->setValue(80);
     }
     {
         const QImage a4Class1200 = imageWater(files.template1200A4, centre1200A4.x(), centre1200A4.y());
         ui->generateBar->setValue(90);
-        written = writeFile(files.result1200A4, a4Class1200) && written;
+        written = writeFile(files.result1200A4, a4Class1200, &why) && written;
     }
     {
         const QImage b5Class1200 = imageWater(files.template1200B5, centre1200B5.x(), centre1200B5.y());
-        written = writeFile(files.result1200B5, b5Class1200) && written;
+        written = writeFile(files.result1200B5, b5Class1200, &why) && written;
         ui->generateBar->setValue(95);
     }
     if (!written) {
-        ui->statusBar->setText(tr(kStatusGenerateFailed));
+        // The failure keeps its own words; why a result could not be written, and what to do
+        // about it, follow.
+        const QString text = why.isEmpty() ? tr(kStatusGenerateFailed) : tr("%1：%2").arg(tr(kStatusGenerateFailed), why);
+        ui->statusBar->setWordWrap(true);
+        ui->statusBar->setToolTip(text);
+        ui->statusBar->setText(text);
         return;
     }
     ui->statusBar->setText(tr(kStatusGenerated));

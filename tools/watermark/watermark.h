@@ -11,7 +11,7 @@ class waterMark;
 }
 
 // The eight bitmaps of one build: the installed templates that are read and the results that
-// are written next to them.
+// are written (the converter reads them).
 struct WaterMarkFiles {
     QString templateA4;
     QString templateB5;
@@ -23,10 +23,11 @@ struct WaterMarkFiles {
     QString result1200B5;
 };
 
-// Names of one build's files in `directory` (ending in "/"), each ending in `suffix`.
-// The window takes them as a parameter so that tests and tools can point it at a scratch
-// directory; the programs only ever use the two fixed sets below.
-WaterMarkFiles waterMarkFiles(const QString &directory, const QString &suffix);
+// Names of one build's templates in `templateDirectory` and results in `resultDirectory` (each
+// ending in "/"), each name ending in `suffix`. The window takes them as a parameter so that
+// tests and tools can point it at a scratch directory; the programs only ever use the two fixed
+// sets below.
+WaterMarkFiles waterMarkFiles(const QString &templateDirectory, const QString &resultDirectory, const QString &suffix);
 WaterMarkFiles usbQueueFiles();
 WaterMarkFiles netQueueFiles();
 
@@ -43,7 +44,7 @@ public:
 
     bool showPic(const QString &path);
     QImage imageWater(const QString &path, int x, int y);
-    bool writeFile(const QString &path, const QImage &image);
+    bool writeFile(const QString &path, const QImage &image, QString *why = nullptr);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -8,6 +8,7 @@ set -u
 H=/mnt/host
 OUT=$H/out
 BIN=/opt/velqor/tb7350dn/bin
+VAR=/var/opt/velqor/tb7350dn
 DOC=/usr/share/cups/data/default-testpage.pdf
 JOB_TIMEOUT=${JOB_TIMEOUT:-400}
 mkdir -p "$OUT"
@@ -17,7 +18,7 @@ check() {   # check WHAT COMMAND...: records a failure unless COMMAND succeeds
   local what=$1; shift
   if "$@"; then echo "ok: $what"; else echo "NOT OK: $what"; failures+=("$what"); fi
 }
-denials_since() { journalctl -k -q --no-pager --since "$1" | grep 'apparmor="DENIED"'; }
+denials_since() { journalctl -k -b -q --no-pager --since "$1" | grep 'apparmor="DENIED"'; }
 # What a denial is about, without time and pid: the same request from the same profile.
 signature() { grep -o -E '(operation|profile|name|capname|requested_mask)="[^"]*"' | paste -sd' '; }
 
@@ -25,10 +26,13 @@ say "Kernel and AppArmor"
 echo "apparmor enabled: $(cat /sys/module/apparmor/parameters/enabled)  lsm: $(cat /sys/kernel/security/lsm)"
 check "AppArmor is enabled" aa-enabled --quiet
 
-say "Baseline: the stock cupsd restarted before our packages are installed"
-since=$(date '+%Y-%m-%d %H:%M:%S')
+say "Baseline: the stock cupsd's denials since boot, its profile reloaded and cupsd restarted"
+# Stock cupsd is denied some requests at every boot (capable net_admin); the kernel logs a
+# repeated denial again only after the profile is reloaded, which our postinst does. So the
+# baseline is every denial of this boot, after a reload and a restart of our own.
+apparmor_parser -r -T -W /etc/apparmor.d/usr.sbin.cupsd
 systemctl restart cups; sleep 5
-denials_since "$since" | tee "$OUT/baseline-denials.txt"
+journalctl -k -b -q --no-pager | grep 'apparmor="DENIED"' | tee "$OUT/baseline-denials.txt"
 [ -s "$OUT/baseline-denials.txt" ] || echo "(no denial)"
 sleep 1
 start=$(date '+%Y-%m-%d %H:%M:%S')
@@ -36,7 +40,7 @@ start=$(date '+%Y-%m-%d %H:%M:%S')
 say "apt-get install the packages (no network: every dependency is in the image)"
 check "apt-get install" apt-get install -y --no-install-recommends \
   "$H"/velqor-tb7350dn-driver_*.deb "$H"/velqor-tb7350dn-utils_*.deb
-ls -la "$BIN" "$BIN"/tmp "$BIN"/usb "$BIN"/net /usr/lib/qiro/.ad | grep -v 'WaterMark1'
+ls -la "$BIN" "$BIN"/tmp "$BIN"/usb "$BIN"/net "$VAR" "$VAR"/* | grep -v 'WaterMark1'
 echo "--- /etc/apparmor.d/local/usr.sbin.cupsd"; cat /etc/apparmor.d/local/usr.sbin.cupsd
 check "cupsd profile in enforce mode" sh -c "aa-status 2>/dev/null | sed -n '/enforce mode/,/complain mode/p' | grep -qx '   /usr/sbin/cupsd'"
 
@@ -85,8 +89,8 @@ print_one() {   # QUEUE LOG PAGES
   check "$q: one print-log record" test "$(wc -l <"$log")" -gt "$loglines"
   [ "$(lpstat -o "$q" | wc -l)" = 0 ] || cancel -a "$q"
 }
-print_one TB7350DN_NET "$BIN/net/tb7350dn_print_log" /tmp/pages-net
-print_one TB7350DN "$BIN/usb/tb7350d_print_log" /tmp/pages-usb
+print_one TB7350DN_NET "$VAR/log/tb7350dn_print_log" /tmp/pages-net
+print_one TB7350DN "$VAR/log/tb7350d_print_log" /tmp/pages-usb
 for n in net usb; do kill "$(cat /tmp/vp-$n.pid)" 2>/dev/null; done
 cp -r /tmp/pages-net /tmp/pages-usb "$OUT"/ 2>/dev/null
 cp /var/log/cups/error_log "$OUT"/error_log
@@ -104,10 +108,11 @@ check "no apparmor=\"DENIED\" beyond the stock cupsd's own" test ! -s "$OUT/new-
 say "apt-get purge"
 lpadmin -x TB7350DN_NET; lpadmin -x TB7350DN
 check "apt-get purge" apt-get purge -y velqor-tb7350dn-utils velqor-tb7350dn-driver
-left=$(ls -d /opt/velqor /usr/lib/qiro /lib/udev/rules.d/60-velqor-tb7350dn.rules \
+left=$(ls -d /opt/velqor /var/opt/velqor /usr/lib/qiro /lib/udev/rules.d/60-velqor-tb7350dn.rules \
   /etc/apparmor.d/abstractions/velqor-tb7350dn-cupsd /usr/lib/cups/filter/velqor-* 2>/dev/null)
 echo "left: ${left:-(nothing)}"
 check "nothing of ours left" test -z "$left"
+check "/opt and /var/opt still there" test -d /opt -a -d /var/opt
 check "include line gone" sh -c "! grep -q velqor /etc/apparmor.d/local/usr.sbin.cupsd"
 check "cupsd still enforced after the purge" sh -c "aa-status 2>/dev/null | sed -n '/enforce mode/,/complain mode/p' | grep -qx '   /usr/sbin/cupsd'"
 check "cupsd running after the purge" systemctl is-active --quiet cups
