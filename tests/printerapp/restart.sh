@@ -31,8 +31,9 @@ check "the first job completed" '[ "$(app_wait_job "$job" 60)" = completed ]'
 # "inked FILE" waits for the printer's page and prints its black dots in the watermark's box.
 inked() {
   local i
-  for ((i = 0; i < 100; i++)); do
-    [ -n "$(e2e_last_page)" ] && break
+  # The virtual printer lists a page once its picture is written.
+  for ((i = 0; i < 300; i++)); do
+    [ "$(grep -c '^page ' "$E2E_PRINTER_OUT/pages.txt" 2>/dev/null)" = 1 ] && break
     sleep 0.1
   done
   "$PAGES" inks "$(e2e_last_page)" --box 570,850,870,930 | sed -n 's/.*black=\([0-9]*\).*/\1/p'
