@@ -69,7 +69,7 @@ void setJobMessage(pappl_job_t* job, RunningJob* running, const PrinterStates& s
         running->unreachable = true;
         papplJobSetMessage(job, "%s", unreachableMessage(language).c_str());
     }
-    if (!running->unreachable)
+    if (!running->unreachable && !states.message().empty())
         papplJobSetMessage(job, "%s", jobMessage(states.message(), language).c_str());
 }
 

@@ -4,6 +4,7 @@
 #                                 # (the port is checked to be the application's own listener)
 #   app_ipp TESTFILE [ipptool options...]   # ipptool against its printer
 #   app_reasons                   # its printer-state-reasons, comma-separated
+#   app_attr NAME                 # the value of one of its printer's attributes
 #   app_wait_job ID SECONDS       # until the job has ended; prints its job-state
 #   app_job_message ID            # its job-state-message
 #   app_stop                      # SIGTERM, and wait for it to end
@@ -27,7 +28,9 @@ app_start() {
 
 app_launch() {
   local app=$1 uri=$2 i
-  LSAN_OPTIONS="suppressions=$APP_LIB_DIR/lsan-pappl.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+  # Leaks are traced through libcups (built without frame pointers) so that PAPPL's own are
+  # recognised as PAPPL's.
+  LSAN_OPTIONS="suppressions=$APP_LIB_DIR/lsan-pappl.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
     "$app" "$APP_PORT" "$uri" "$APP_STATE" >"$E2E_WORK/app.out" 2>&1 &
   APP_PID=$!
   APP_URI=ipp://127.0.0.1:$APP_PORT/ipp/print
@@ -68,6 +71,10 @@ app_ipp() {
 app_reasons() {
   ipptool -t "$APP_URI" -d ra=printer-state-reasons "$APP_LIB_DIR/get-printer-state.test" \
     | sed -n 's/^ *printer-state-reasons ([^)]*) = //p'
+}
+
+app_attr() {
+  ipptool -tv "$APP_URI" -d ra="$1" "$APP_LIB_DIR/get-attribute.test" | sed -n "s/^ *$1 ([^)]*) = //p"
 }
 
 app_job_state() {

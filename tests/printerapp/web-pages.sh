@@ -5,6 +5,7 @@
 # the history shows on the status and jobs pages, and the printer's own settings on the
 # printing defaults page.
 #   web-pages.sh BUILD_DIR E2E_PAGES VPRINTERD
+# With WEB_SCREENSHOTS=DIR it also leaves a screenshot of each page there (the README's).
 set -u
 . "$(dirname "$0")/../e2e/e2e-lib.sh"
 . "$(dirname "$0")/app-lib.sh"
@@ -42,6 +43,9 @@ for row in "${PAGES_SHOWN[@]}"; do
     check "$path: shows \"$text\"" 'grep -qF "$text" "$E2E_WORK/page.html"'
   done
   check "$path: the application lives on" 'kill -0 "$APP_PID" && ipptool -q "$APP_URI" get-printer-attributes.test'
+  name=${path#/}
+  [ -z "${WEB_SCREENSHOTS:-}" ] ||
+    app_browse "$path" --screenshot="$WEB_SCREENSHOTS/printer-app-${name:-status}.png" --window-size=1000,760 >/dev/null
 done
 check "the pages' icon is the product's" \
   'curl -s "http://127.0.0.1:$APP_PORT/navicon.png" | cmp -s - "$SOURCE/tools/releaseadmin/pic/HVT604D.PNG"'
