@@ -141,6 +141,8 @@ def main():
         minor, _, printer_args = lp_arg.partition(':')
         devices.append(usbprinter.add_lp_printer(testbed, int(minor), args.frontend, shlex.split(printer_args)))
 
+    # umockdev's preload comes before a sanitizer build's runtime, which ASan refuses unless told.
+    os.environ['ASAN_OPTIONS'] = ':'.join(filter(None, ['verify_asan_link_order=0', os.environ.get('ASAN_OPTIONS')]))
     status = run(private_dev_command(args.program), args.stop_after, events, events_file)
     for device in devices:
         device.printer.close()
