@@ -62,13 +62,15 @@ bool converterStillThere() {
 }
 
 // A converter that knows only the fixed channel has started: this user's set under the key,
-// and its marker in the fixed spool folder.
+// and its marker in the fixed spool folder, or already a value sent (it may have finished all
+// its pages, and removed the marker, before this job got here).
 bool fixedChannelStarted() {
     const int set = semget(HANDOFF_KEY, 0, 0);
     if (set < 0 || !semMadeHere(set))
         return false;
     struct stat st{};
-    return stat(kConverterMarker, &st) == 0;
+    return stat(kConverterMarker, &st) == 0 || semctl(set, SEM_COPIES_READY, GETVAL) > 0 ||
+           semctl(set, SEM_PATH_READY, GETVAL) > 0;
 }
 
 bool fixedChannelExists() {

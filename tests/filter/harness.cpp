@@ -48,8 +48,11 @@
 //                        filter on --raster=FILE, its messages in converter.txt
 //   --no-spool           the spool folder does not exist
 //   --file-limit=BYTES   the converter may write files of at most BYTES (RLIMIT_FSIZE)
-//   --pipe               the real converter's standard output is the filter's standard input,
-//                        as CUPS chains them (otherwise both are /dev/null)
+//   --pipe=open|closed   the converter's standard output is the filter's standard input, as
+//                        CUPS chains them (otherwise both are /dev/null): the real converter's,
+//                        or, with the harness's own converter (which knows only key 102 and
+//                        writes nothing there), a pipe held open until the filter ends or closed
+//                        at once (a converter that has already finished)
 //   --raster-hold=BYTES  the converter's raster comes through a pipe that carries only the
 //                        file's first BYTES bytes and is never closed: it waits there
 //   --kill-converter=WHEN  SIGKILL to the converter: "start" (before it runs at all) or once
@@ -134,6 +137,7 @@ struct Options {
     bool noSpool = false;
     long fileLimit = -1;
     bool pipe = false;
+    bool pipeClosed = false;
     long rasterHold = -1;
     std::string killConverter;
 };
@@ -191,7 +195,10 @@ Options parse(int argc, char** argv) {
         else if (name == "--raster") o.raster = value;
         else if (name == "--no-spool") o.noSpool = true;
         else if (name == "--file-limit") o.fileLimit = std::stol(value);
-        else if (name == "--pipe") o.pipe = true;
+        else if (name == "--pipe") {
+            o.pipe = true;
+            o.pipeClosed = value == "closed";
+        }
         else if (name == "--raster-hold") o.rasterHold = std::stol(value);
         else if (name == "--kill-converter") o.killConverter = value;
         else {
@@ -691,8 +698,10 @@ int main(int argc, char** argv) {
     close(side[1]);
     // Only the converter writes the filter's input and only the filter reads it, so each sees
     // the other's end.
+    // The harness's own converter keeps its end open while it is at work, unless it has finished.
+    const int ownConverterOut = o.converter.empty() && !o.pipeClosed ? converterOut[1] : -1;
     for (int fd : {converterOut[0], converterOut[1], heldRaster[0]})
-        if (fd >= 0)
+        if (fd >= 0 && fd != ownConverterOut)
             close(fd);
     b.out = outPipe[0];
     b.back = backPipe[1];

@@ -782,7 +782,7 @@ TEST_P(Builds, ConverterOnItsPipe) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rasterBytes(c.pages);
-        Texts args = {std::string("--converter=") + build.converter, "--raster=" + raster.string(), "--pipe",
+        Texts args = {std::string("--converter=") + build.converter, "--raster=" + raster.string(), "--pipe=open",
                       "--limit=40000"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         JobRun run = runJob(build, "pipe", args);
@@ -799,6 +799,23 @@ TEST_P(Builds, ConverterOnItsPipe) {
         EXPECT_EQ(run.statusLines().back(), c.last);
     }
     fs::remove(raster);
+}
+
+// A converter that knows only the fixed channel (key 102, the fixed spool folder and marker)
+// writes nothing on the filter's standard input: the job prints exactly as without the pipe,
+// whether that converter is still at work or has already finished and closed it.
+TEST_P(Builds, FixedChannelConverterOnItsPipe) {
+    const Build& build = GetParam();
+    const JobRun plain = runJob(build, "fixed", {"--pages=2"});
+    for (const char* pipe : {"--pipe=open", "--pipe=closed"}) {
+        SCOPED_TRACE(pipe);
+        JobRun run = runJob(build, "fixed-pipe", {"--pages=2", pipe});
+        EXPECT_TRUE(run.cleanExit()) << run.messages;
+        EXPECT_EQ(run.commands, plain.commands);
+        EXPECT_EQ(run.statusLines(), plain.statusLines());
+        EXPECT_TRUE(run.ipcGone());
+        expectRecord(run, {false, 2, false, false});
+    }
 }
 
 }  // namespace
