@@ -26,17 +26,23 @@ QString userName()
     return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
 }
 
-// Whether the process holds `gid` now (its own or a supplementary group).
+// Whether the process holds `gid` now, its own group or one of the groups the login gave it
+// (the kernel's list, /proc/self/status).
 bool inForce(gid_t gid)
 {
     if (::getegid() == gid)
         return true;
-    const int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(count > 0 ? count : 0);
-    if (count > 0 && ::getgroups(count, groups.data()) == count)
-        for (gid_t g : groups)
-            if (g == gid)
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (!line.startsWith("Groups:"))
+            continue;
+        for (const QByteArray& group : line.mid(7).simplified().split(' '))
+            if (!group.isEmpty() && group.toUInt() == gid)
                 return true;
+        return false;
+    }
     return false;
 }
 
