@@ -114,6 +114,26 @@ QString writeAdvice(const QString& path)
     return fileAdvice(path, errno);
 }
 
+QString deviceAdvice(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (errno != EACCES && errno != EPERM)
+        return {};
+    const QString lead = QCoreApplication::translate("permission", "没有使用打印机 %1 的权限。").arg(path);
+    group g {};
+    std::vector<char> buffer;
+    if (owningGroup(path, &g, buffer) && g.gr_gid != 0) {
+        const QString advice = adviceFor(g);
+        if (!advice.isEmpty())
+            return lead + advice;
+    }
+    return lead + QCoreApplication::translate("permission", "请管理员检查它的所有者和权限。");
+}
+
 QString groupAdvice(const QString& groupName)
 {
     group g {};
