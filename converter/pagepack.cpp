@@ -10,6 +10,8 @@
 #include <cups/ppd.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,10 +167,84 @@ std::string copyCount(const char* text)
 
 enum class Outcome { Done, Failed, Cancelled };
 
+// Standard output is a pipe or socket: CUPS's link to the filter, which reads the job channel's
+// name from it.
+bool outputIsPipe()
+{
+    struct stat st {};
+    return fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+// The filter has closed its end of the pipe: it has ended, and nobody will take more pages.
+bool filterGone()
+{
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    return poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+bool keepWaiting()
+{
+    return !gCancelled && !filterGone();
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // The job's state on disk and in the hand-off channel, cleaned up on every way out.
 class Job {
 public:
     Job(std::string spoolDir, std::string copies) : spoolDir_(std::move(spoolDir)), copies_(std::move(copies)) {}
+
+    // With the filter at the other end of standard output, the job gets a channel and a page
+    // folder of its own, named to the filter at once, so that jobs running at once never meet.
+    // Otherwise the fixed channel and spool folder, opened with the first page. False after an
+    // "ERROR:" line.
+    bool begin()
+    {
+        if (!outputIsPipe())
+            return true;
+        signal(SIGPIPE, SIG_IGN);
+        std::string pattern = spoolDir_ + printchain::paths::kJobFolderPattern;
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "ERROR: pagepack: cannot create the job's folder in %s: %s\n", spoolDir_.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+        folder_ = pattern + "/";
+        JobChannel channel;
+        if (initJobSender(&channel.semId, &channel.shmId, kTag) != 1) {
+            std::fprintf(stderr, "ERROR: pagepack: cannot make the job's hand-off channel: %s\n", std::strerror(errno));
+            rmdir(pattern.c_str());
+            return false;
+        }
+        semid = channel.semId;
+        shmid = channel.shmId;
+        channel.folder = folder_;
+        spoolDir_ = folder_;
+        ownChannel_ = attached_ = true;
+        setWaitGuard(keepWaiting);
+        if (!writeAll(STDOUT_FILENO, jobChannelLine(channel))) {
+            std::fprintf(stderr, "ERROR: pagepack: cannot name the job's channel to the filter: %s\n",
+                         std::strerror(errno));
+            unlinkshm();
+            deleteSem(semid);
+            deleteshm(shmid);
+            rmdir(pattern.c_str());
+            return false;
+        }
+        std::fprintf(stderr, "%s job channel semid=%d shmid=%d folder=%s\n", kTag, semid, shmid, folder_.c_str());
+        return true;
+    }
 
     std::string blackPath(int page) const { return planePath(printchain::paths::kBlackPlaneName, page); }
     std::string redPath(int page) const { return planePath(printchain::paths::kRedPlaneName, page); }
@@ -197,6 +273,8 @@ public:
     // job that fails before it leaves no channel behind.
     bool announce(int page)
     {
+        if (ownChannel_ && filterGone())
+            return false;
         if (!openChannel() || produce(semid, blackPath(page).c_str(), KIND_FILEPATH, kTag) != 0)
             return false;
         announced_ = page;
@@ -214,9 +292,11 @@ public:
             produce(semid, CONVERT_END, KIND_FILEPATH, kTag);
         if (outcome == Outcome::Failed && openChannel())
             produce(semid, CONVERT_FAILED, KIND_FILEPATH, kTag);
-        if (attached_)
+        if (attached_ && shm_send_receve != nullptr)
             unlinkshm();
         attached_ = false;
+        if (ownChannel_)
+            leaveJobChannel(outcome);
     }
 
     int announced() const { return announced_; }
@@ -226,20 +306,45 @@ private:
     // The channel, with the copy count as its first message.
     bool openChannel()
     {
-        if (attached_)
-            return true;
-        if (initsender(&semid, &shmid, kTag) != 1) {
-            std::fprintf(stderr, "ERROR: pagepack: cannot open the hand-off channel\n");
-            return false;
+        if (!attached_) {
+            if (initsender(&semid, &shmid, kTag) != 1) {
+                std::fprintf(stderr, "ERROR: pagepack: cannot open the hand-off channel\n");
+                return false;
+            }
+            attached_ = true;
         }
-        attached_ = true;
-        return produce(semid, copies_.c_str(), KIND_COPIES, kTag) == 0;
+        if (copiesSent_)
+            return true;
+        copiesSent_ = produce(semid, copies_.c_str(), KIND_COPIES, kTag) == 0;
+        return copiesSent_;
+    }
+
+    // The filter removes the job's channel and folder at its end. When it has already ended,
+    // nobody else will: the converter does. A cancelled converter's last file may come after
+    // the filter emptied the folder, so it removes the folder when it is empty.
+    void leaveJobChannel(Outcome outcome)
+    {
+        const std::string folder = folder_.substr(0, folder_.size() - 1);
+        if (filterGone()) {
+            for (int page = 1; page <= announced_ + 1; ++page) {
+                unlink(blackPath(page).c_str());
+                unlink(redPath(page).c_str());
+            }
+            deleteSem(semid);
+            deleteshm(shmid);
+            rmdir(folder.c_str());
+        } else if (outcome == Outcome::Cancelled) {
+            rmdir(folder.c_str());
+        }
     }
 
     std::string spoolDir_;
+    std::string folder_;
     std::string copies_;
+    bool ownChannel_ = false;
     bool markerMade_ = false;
     bool attached_ = false;
+    bool copiesSent_ = false;
     int announced_ = 0;
 };
 
@@ -445,20 +550,21 @@ PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header,
     return PageResult::Ok;
 }
 
-Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane)
+Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane,
+                       std::FILE* messages)
 {
     if (!settings.watermark)
         return {};
     const std::optional<WatermarkFile> file = watermarkFileFor(place, settings.paperName, settings.resolutionChoice);
     if (!file) {
-        std::fprintf(stderr, "WARNING: pagepack: there is no watermark for paper %s, printing without it\n",
+        std::fprintf(messages, "WARNING: pagepack: there is no watermark for paper %s, printing without it\n",
                      settings.paperName.empty() ? "(unknown)" : settings.paperName.c_str());
         return {};
     }
     std::string error;
     Watermark mark = scaledWatermark(*file, plane.width, plane.height, &error);
     if (mark.empty())
-        std::fprintf(stderr, "WARNING: pagepack: watermark %s: %s, printing without it\n", file->path.c_str(),
+        std::fprintf(messages, "WARNING: pagepack: watermark %s: %s, printing without it\n", file->path.c_str(),
                      error.c_str());
     return mark;
 }
@@ -486,7 +592,7 @@ Outcome convertPages(Job& job, cups_raster_t* raster, const char* optionsText, c
     // A watermark that cannot be used is warned about once; the job prints without it.
     Watermark watermark;
     if (checkPage(header).empty())
-        watermark = jobWatermark(settings, watermarks, planeGeometry(settings, header));
+        watermark = jobWatermark(settings, watermarks, planeGeometry(settings, header), stderr);
 
     Outcome outcome = Outcome::Done;
     int page = 1;
@@ -532,6 +638,8 @@ int run(int argc, char** argv, const std::string& spoolDir, const WatermarkPlace
     sigaction(SIGTERM, &term, nullptr);
 
     Job job(spoolDir, copyCount(argv[4]));
+    if (!job.begin())
+        return 1;
     const Outcome outcome = convertJob(job, argc == 7 ? argv[6] : nullptr, argv[5], watermarks);
     // Pages already handed over are the filter's; the end tells it not to wait for more.
     job.finish(outcome);

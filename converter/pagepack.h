@@ -59,9 +59,10 @@ PageResult convertPage(cups_raster_t* raster, const cups_page_header2_t& header,
                        const Watermark* watermark = nullptr);
 
 // The job's watermark at the plane size of its first page: empty for "None", and empty after a
-// "WARNING:" line that names the file when the paper has no result file or the file cannot be
-// used.
-Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane);
+// "WARNING:" line to `messages` that names the file when the paper has no result file or the
+// file cannot be used.
+Watermark jobWatermark(const JobSettings& settings, const WatermarkPlace& place, const Geometry& plane,
+                       std::FILE* messages);
 
 // The whole filter: CUPS arguments, raster from standard input or argv[6]. `spoolDir` ends
 // with '/'. Exit status: 0 done or cancelled, 1 failed (after an "ERROR:" line). The filter is

@@ -133,6 +133,9 @@ void checkTermination() {
 }
 
 void removeUnattachedHandoff() {
+    removeJobChannel();
+    if (ownChannel)
+        return;
     const int set = semget(HANDOFF_KEY, 0, 0);
     const int segment = shmget(HANDOFF_KEY, 0, 0);
     if (set >= 0 && semMadeHere(set) && deleteSem(set) == 0)
@@ -152,6 +155,7 @@ void removeHandoff() {
         debugLog(" unlinkshm Sem error error number=%d, reason:%s", errno, std::strerror(errno));
     removeJobObject(semid, semMadeHere(semid), deleteSem, " delete Sem error error number=%d, reason:%s");
     removeJobObject(shmid, shmMadeHere(shmid), deleteshm, " delete deleteshm error error number=%d, reason:%s");
+    removeJobChannel();
 }
 
 void cancel_job(int sig) {

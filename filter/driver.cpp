@@ -50,7 +50,7 @@ bool fileExists(const std::string& path) {
 
 int countPageFiles() {
     struct dirent** names = nullptr;
-    const int n = scandir(kSpoolDir, &names, selectfile, alphasort);
+    const int n = scandir(jobFolder.c_str(), &names, selectfile, alphasort);
     for (int i = 0; i < n; ++i)
         std::free(names[i]);
     std::free(names);
@@ -61,7 +61,15 @@ const char* channelObject(int initResult) {
     return initResult == -1 ? "semaphore set" : "shared memory segment";
 }
 
-void receiveCopies() {
+// The converter ended without ending the job: the pages it announced are printed, no more.
+void converterStoppedAfter(std::uint32_t pages) {
+    debugLog(" the converter has ended without ending the job");
+    jobError = "The converter pagepack stopped after " + std::to_string(pages) +
+               " page(s) without ending the job; the job ends with them";
+}
+
+// False when the converter ended before it sent the count.
+bool receiveCopies() {
     const char* text = nullptr;
     for (;;) {
         debugLog(" consume ");
@@ -69,6 +77,10 @@ void receiveCopies() {
         debugLog(" consume string= %s ", lineSafe(text).c_str());
         if (usable(text))
             break;
+        if (!text && converterStopped()) {
+            converterStoppedAfter(0);
+            return false;
+        }
         debugLog("can not find copies size=%s ! ", lineSafe(text).c_str());
     }
     debugLog("find size successfully copies=%s!", text);
@@ -76,6 +88,7 @@ void receiveCopies() {
     setField(Copies, sizeof Copies, text);
     debugLog("find copies ok!");
     debugLog("PrinterName=%s,JobID=%s, copies=%s ", PrinterName, JobID, Copies);
+    return true;
 }
 
 // Returns false when the job was cancelled while waiting.
@@ -89,8 +102,9 @@ bool waitForFirstPageFiles() {
             return false;
         const int count = countPageFiles();
         // No page file but a text waiting in the ring: the converter ended before page 1
-        // ("convert-end" or "convert-failed"), and the page loop reads how.
-        if (count <= 0 && pathsReady(semid) > 0)
+        // ("convert-end" or "convert-failed"), and the page loop reads how; or the converter
+        // has gone without a word, which the page loop learns too.
+        if (count <= 0 && (pathsReady(semid) > 0 || converterStopped()))
             return true;
         if (count <= 0) {
             debugLog("scandir error! no .jbg file");
@@ -108,7 +122,8 @@ bool waitForFirstPageFiles() {
 // The converter's marker opens: it is still at work. Not blocking, so that a FIFO in the
 // marker's place cannot hold the job.
 bool converterAtWork() {
-    const int fd = open(kConverterMarker, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const std::string marker = jobFolder + printchain::paths::kConverterMarkerName;
+    const int fd = open(marker.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     close(fd);
@@ -119,6 +134,10 @@ bool converterAtWork() {
 bool waitForAnnouncement(const std::string& black) {
     for (;;) {
         const char* text = receiveHandoff(KIND_FILEPATH);
+        if (!text && converterStopped()) {
+            converterStoppedAfter(PageInc - 1);
+            return false;
+        }
         if (!usable(text)) {
             debugLog("can not find file name =%s!", lineSafe(text).c_str());
             continue;
@@ -173,10 +192,10 @@ std::int32_t logPageCount() {
     return static_cast<std::int32_t>((PageInc - 1u) / copies);
 }
 
-// The converter's pages: in the spool folder, each announced on the hand-off channel.
+// The converter's pages: in the job's folder, each announced on the hand-off channel.
 class AnnouncedPages : public PageSource {
 public:
-    std::string folder() const override { return kSpoolDir; }
+    std::string folder() const override { return jobFolder; }
     bool next(const PagePlanes& page) override { return waitForAnnouncement(page.black); }
 };
 
@@ -184,6 +203,20 @@ public:
 
 bool attachHandoff() {
     debugLog(" initreceiver ");
+    switch (findChannel()) {
+    case ChannelFound::Job:
+        if (attachOwnChannel()) {
+            debugLog(" initreceiver ok");
+            return true;
+        }
+        jobError = "The converter pagepack named a hand-off channel that is not its job's own; the job ends";
+        return false;
+    case ChannelFound::None:
+        converterStoppedAfter(0);
+        return false;
+    case ChannelFound::Fixed:
+        break;
+    }
     if (initreceiver(&semid, &shmid, debuginfo) == 1 || initsender(&semid, &shmid, debuginfo) == 1) {
         debugLog(" initreceiver ok");
         return true;
@@ -231,6 +264,7 @@ void finishJob(int lockResult, std::int32_t pageCount) {
 
 void runJob(int argc, char* argv[]) {
     (void)argc;
+    watchConverter();
     startPrintLog(argv[0], argv[1], argv[2], argv[3], argv[4]);
     checkTermination();
 
@@ -238,8 +272,7 @@ void runJob(int argc, char* argv[]) {
     if (lockResult == 0) {
         StartOfJob();
         LoopExit exit = LoopExit::EndOfJob;
-        if (attachHandoff()) {
-            receiveCopies();
+        if (attachHandoff() && receiveCopies()) {
             StartPageHeader(Copies, size->name);
             AnnouncedPages pages;
             exit = waitForFirstPageFiles() ? runPageLoop(pages) : LoopExit::EndOfJob;

@@ -8,6 +8,7 @@
 //   page.cpp       page header, plane transfer, end of plane / page
 //   cancel.cpp     signals, cancellation, print log, spool scan filter
 //   pageloop.cpp   the page loop, also the printer application's
+//   channel.cpp    which hand-off channel the job has, and whether its converter still runs
 //   driver.cpp     the job driver
 // The USB build and the network build ("NET." prefix and pauses) come from the same sources,
 // chosen by VELQOR_NET_BUILD.
@@ -251,13 +252,35 @@ void startPrintLog(const char* printer, const char* job, const char* user, const
 // Appends the normal record of the job to the print log.
 void writeNormalRecord();
 void dumpPrintLog();
-// Removes the hand-off objects, writing a debug line for each failure; before the job has
-// attached, removes whatever the converter created under the channel's key. An object that
-// another user made under the key is never removed.
+// Removes the hand-off objects, writing a debug line for each failure, and the job's own
+// folder; before the job has attached, removes the job channel its converter named, or else
+// whatever the converter created under the fixed channel's key. An object that another user
+// made under the key is never removed.
 void removeHandoff();
 void removeUnattachedHandoff();
 // Records that the main flow is inside a hand-off wait, so that SIGTERM can end it.
 extern volatile sig_atomic_t handoffWaiting;
+
+// ---- channel.cpp --------------------------------------------------------------------------
+
+// The folder of the job's page files, ending with '/': the queue's spool folder, or the job's
+// own folder inside it when the converter made the job a channel of its own.
+extern std::string jobFolder;
+// The job has its own channel and folder, which it removes at its end.
+extern bool ownChannel;
+// Watches standard input when it is the converter's pipe; every hand-off wait then also ends
+// when the converter has ended.
+void watchConverter();
+// The converter's pipe has reached its end (never true when standard input is not its pipe).
+bool converterStopped();
+enum class ChannelFound { Job, Fixed, None };
+// Waits until the converter names its job channel, or starts the fixed one, or ends (None when
+// it ended without either). Fixed at once when standard input is not the converter's pipe.
+ChannelFound findChannel();
+// Attaches the job channel the converter named; false (with a debug line) when it is not one.
+bool attachOwnChannel();
+// Removes the job's own objects and folder, whatever is in it; nothing for the fixed channel.
+void removeJobChannel();
 
 // ---- pageloop.cpp -------------------------------------------------------------------------
 

@@ -69,7 +69,7 @@ void setJobMessage(pappl_job_t* job, RunningJob* running, const PrinterStates& s
         running->unreachable = true;
         papplJobSetMessage(job, "%s", unreachableMessage(language).c_str());
     }
-    if (!running->unreachable)
+    if (!running->unreachable && !states.message().empty())
         papplJobSetMessage(job, "%s", jobMessage(states.message(), language).c_str());
 }
 
@@ -182,15 +182,34 @@ bool abandonJob(pappl_job_t* job, pappl_device_t* device) {
     return false;
 }
 
+// PAPPL 1.3 prints PWG and Apple raster while it arrives, whatever job-hold-until says (a
+// released job no longer carries the reason). Such a job ends at once, saying why, rather than
+// printing when its sender asked for it to wait.
+bool refuseHeldRaster(pappl_job_t* job) {
+    if (!(papplJobGetReasons(job) & PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED))
+        return false;
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "A raster job cannot be held: ended without printing.");
+    papplJobSetMessage(job, "%s", heldRasterMessage(applicationLanguage()).c_str());
+    // PAPPL 1.3 does not list the hold's own reason; this one it does.
+    papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED);
+    return true;
+}
+
 bool startJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+    if (refuseHeldRaster(job))
+        return false;
     auto* running = new RunningJob;
     papplJobSetData(job, running);
 
     JobOrder order;
     order.paperName = paperName(options->media);
-    order.resolutionChoice = options->printer_resolution[0] >= 600 ? kResolution600 : kResolution300;
     order.color = options->print_color_mode == PAPPL_COLOR_MODE_COLOR;
-    order.darkness = std::clamp(options->darkness_configured + options->print_darkness, 0, 100);
+    const PrinterSettings settings = jobSettings(job, options);
+    order.darkness = settings.darkness;
+    order.watermark = settings.watermark;
+    // A watermark is printed at 600 dpi, as the PPD queues print it.
+    order.resolutionChoice =
+        options->printer_resolution[0] >= 600 || order.watermark ? kResolution600 : kResolution300;
     // PAPPL prints image files copy by copy itself; raster jobs leave the copies to the printer.
     const char* format = papplJobGetFormat(job);
     const bool pappMakesCopies = format && std::strncmp(format, "image/", 6) == 0;
@@ -327,13 +346,14 @@ bool driverCallback(pappl_system_t*, const char*, const char*, const char*, papp
 
     data->orient_default = IPP_ORIENT_PORTRAIT;
     data->has_supplies = true;
-    data->darkness_supported = 3;  // the converter's Light, Normal and Dark tone curves
-    data->darkness_default = 0;
-    data->darkness_configured = 50;
+    // Darkness is the printer's own toner density (options.cpp), not PAPPL's percentages.
+    data->darkness_supported = 0;
+    setPrinterIcons(data);
 
     // What IPP Everywhere asks of every printer and PAPPL leaves to the driver: the printer
     // renders one way, prints one side, and has no preferred-attributes service.
     *attrs = ippNew();
+    addPrinterSettings(data, *attrs);
     ippAddBoolean(*attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
     ippAddString(*attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "print-rendering-intent-default", nullptr, "auto");
     ippAddString(*attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "print-rendering-intent-supported", nullptr,

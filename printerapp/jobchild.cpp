@@ -16,6 +16,7 @@
 #include "handoff.h"
 #include "pagefeed.h"
 #include "pagepack.h"
+#include "printchain/paths.h"
 #include "printerapp.h"
 
 namespace printerapp {
@@ -23,9 +24,6 @@ namespace printerapp {
 namespace {
 
 constexpr int kCodeReady = 0;
-// The converter's three tone curves split IPP's darkness scale in thirds.
-constexpr int kLightBelow = 34;
-constexpr int kDarkAbove = 66;
 
 // The printer behind PAPPL's device: writes go through PAPPL's buffer, a drain is a flush.
 // PAPPL reads wait at most its own time-out (seconds) for the first byte; a read that may
@@ -115,6 +113,12 @@ void pollBeforeFirstPage() {
     }
 }
 
+// Where the watermark tool of this build leaves its results, as for this build's PPD queue.
+pagepack::WatermarkPlace watermarkPlace() {
+    const printchain::paths::Queue& queue = printchain::paths::queue(kNetBuild);
+    return {queue.watermarkDir, queue.watermarkSuffix};
+}
+
 // The job's pages, converted from its raster stream into the job's own folder.
 class RasterPages : public PageSource {
 public:
@@ -123,9 +127,8 @@ public:
         settings_.paperName = order.paperName;
         settings_.resolutionChoice = order.resolutionChoice;
         settings_.color = order.color;
-        settings_.darkness = order.darkness < kLightBelow ? printchain::Darkness::Light
-                           : order.darkness > kDarkAbove  ? printchain::Darkness::Dark
-                                                          : printchain::Darkness::Normal;
+        settings_.darkness = order.darkness;
+        settings_.watermark = order.watermark;
     }
     ~RasterPages() override {
         if (raster_)
@@ -166,8 +169,15 @@ private:
                 std::fclose(blackFile);
             return false;
         }
-        const pagepack::PageResult result =
-            pagepack::convertPage(raster_, header, settings_, blackFile, redFile, &terminationRequested);
+        // The watermark is read once, at the first page's plane size, as the converter does.
+        if (!watermarkRead_) {
+            watermarkRead_ = true;
+            watermark_ = pagepack::jobWatermark(settings_, watermarkPlace(), pagepack::planeGeometry(settings_, header),
+                                                messageOut);
+        }
+        const pagepack::PageResult result = pagepack::convertPage(raster_, header, settings_, blackFile, redFile,
+                                                                  &terminationRequested,
+                                                                  watermark_.empty() ? nullptr : &watermark_);
         const bool closed = std::fclose(blackFile) == 0 && std::fclose(redFile) == 0;
         checkTermination();
         if (result == pagepack::PageResult::Ok && closed)
@@ -181,11 +191,17 @@ private:
     int fd_;
     cups_raster_t* raster_ = nullptr;
     pagepack::JobSettings settings_;
+    pagepack::Watermark watermark_;
+    bool watermarkRead_ = false;
 };
 
 void startProcess(const JobOrder& order, int statusFd, pappl_device_t* device) {
     connectMessages(statusFd);
     installSignalHandlers();
+    // Every write to a printer that has gone raised SIGPIPE, and the filter's handler wrote a
+    // line for each on the application's standard error. The write's failure (EPIPE) is what
+    // the exchange acts on, as with the filter's backend; the signal says nothing more.
+    signal(SIGPIPE, SIG_IGN);
     // The application blocks SIGTERM in its threads; the job takes it, as the filter does.
     sigset_t term;
     sigemptyset(&term);

@@ -1,7 +1,8 @@
 // tb7350dn-printer-app PORT DEVICE_URI STATE_DIR
 // Serves one TB7350DN at ipp://127.0.0.1:PORT/ipp/print (with the web interface, and DNS-SD
 // when avahi runs) and drives the printer at DEVICE_URI (usb://... or socket://HOST:9100).
-// STATE_DIR holds the spool, the jobs' page folders and the log. Runs in the foreground
+// STATE_DIR holds the spool, the jobs' page folders, the log and the saved state (settings,
+// printer and job history, kept across restarts). Runs in the foreground
 // until SIGTERM or Ctrl-C.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,8 +27,13 @@ namespace {
 constexpr const char* kPrinterName = "TB7350DN";
 // Served on the loopback interface only, so without TLS (PAPPL would otherwise announce
 // "tls" security for URIs it never lists to local clients).
-constexpr auto kSystemOptions = static_cast<pappl_soptions_t>(PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_NO_TLS);
+// Every page PAPPL has for one printer: status, jobs, media, printing defaults, supplies, and
+// the network, log and security pages.
+constexpr auto kSystemOptions =
+    static_cast<pappl_soptions_t>(PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_NETWORK |
+                                  PAPPL_SOPTIONS_WEB_SECURITY | PAPPL_SOPTIONS_NO_TLS);
 constexpr const char* kDeviceId = "MFG:Velqor;MDL:TB7350DN;CMD:TKL;";
+constexpr const char* kStateFile = "tb7350dn-printer-app.state";
 
 bool makeFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST)
@@ -110,9 +116,12 @@ int main(int argc, char* argv[]) {
         papplSystemDelete(system);
         return 1;
     }
+    printerapp::setUpWebInterface(system);
     pappl_pr_driver_t drivers[] = {{printerapp::kDriverName, "Velqor TB7350DN", nullptr, nullptr}};
     papplSystemSetPrinterDrivers(system, 1, drivers, nullptr, nullptr, printerapp::driverCallback, nullptr);
-    pappl_printer_t* printer = papplPrinterCreate(system, 0, kPrinterName, printerapp::kDriverName, kDeviceId, deviceUri);
+    pappl_printer_t* printer = printerapp::loadState(system, state + "/" + kStateFile, deviceUri);
+    if (!printer)
+        printer = papplPrinterCreate(system, 0, kPrinterName, printerapp::kDriverName, kDeviceId, deviceUri);
     if (!printer) {
         std::fprintf(stderr, "tb7350dn-printer-app: cannot create the printer for %s\n", deviceUri);
         papplSystemDelete(system);

@@ -101,4 +101,10 @@ std::string jobMessage(const std::string& text, Language language) {
 
 std::string unreachableMessage(Language language) { return jobMessage("打印机连接失败", language); }
 
+std::string heldRasterMessage(Language language) {
+    return language == Language::Chinese ? "光栅作业无法保留，未打印：请不带 job-hold-until 重新发送"
+                                         : "A raster job cannot be held and was not printed: send it again "
+                                           "without job-hold-until";
+}
+
 }  // namespace printerapp

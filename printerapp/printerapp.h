@@ -7,6 +7,9 @@
 //   reach.cpp     printer-state-reasons "offline" while the printer cannot be reached
 //   jobchild.cpp  the job process: raster in, TKL out
 //   driver.cpp    the PAPPL driver: attributes and the raster callbacks
+//   options.cpp   the printer's own settings (vendor attributes): toner density, watermark
+//   web.cpp       the web interface: footer, version, icon, names of the printer's settings
+//   state.cpp     the state kept across restarts
 //   main.cpp      the system with its one printer
 // Built once per printer link like the filter: the network build for socket:// printers,
 // the USB build for usb:// printers.
@@ -17,6 +20,8 @@
 #include <atomic>
 #include <set>
 #include <string>
+
+#include "printchain/halftone.h"
 
 namespace printerapp {
 
@@ -56,6 +61,8 @@ Language applicationLanguage();
 std::string jobMessage(const std::string& text, Language language);
 // The message of a job while the printer cannot be reached.
 std::string unreachableMessage(Language language);
+// The message of a PWG or Apple raster job that asked to be held, which PAPPL 1.3 cannot do.
+std::string heldRasterMessage(Language language);
 
 // ---- reach.cpp ----------------------------------------------------------------------------
 
@@ -69,7 +76,8 @@ struct JobOrder {
     std::string paperName;  // "A4", "B5", "C16K" or "Custom.WxH" (points)
     int resolutionChoice = 0;
     bool color = true;
-    int darkness = 50;      // 0 lightest to 100 darkest: printer-darkness-configured + print-darkness
+    printchain::Darkness darkness = printchain::Darkness::Normal;
+    bool watermark = false;  // the watermark tool's result laid onto every page
     int copies = 1;
     std::string printerName;
     std::string jobId;
@@ -91,5 +99,29 @@ bool driverCallback(pappl_system_t* system, const char* driverName, const char* 
                     pappl_pr_driver_data_t* data, ipp_t** attrs, void* context);
 // Where the jobs' page folders go.
 void setJobFolder(const std::string& folder);
+
+// ---- options.cpp --------------------------------------------------------------------------
+
+struct PrinterSettings {
+    printchain::Darkness darkness = printchain::Darkness::Normal;
+    bool watermark = false;
+};
+// Adds the printer's own settings to the driver's data and attributes.
+void addPrinterSettings(pappl_pr_driver_data_t* data, ipp_t* attrs);
+// The job's settings: its own values, else the printer's defaults.
+PrinterSettings jobSettings(pappl_job_t* job, const pappl_pr_options_t* options);
+
+// ---- web.cpp ------------------------------------------------------------------------------
+
+// Footer, version, page icons and the names of the printer's settings; before the system runs.
+void setUpWebInterface(pappl_system_t* system);
+// The product's icon as the printer's icons.
+void setPrinterIcons(pappl_pr_driver_data_t* data);
+
+// ---- state.cpp ----------------------------------------------------------------------------
+
+// Saves the state to `file` from now on, and loads what is saved there with the printer now
+// driving `deviceUri`. The loaded printer, or nullptr when none was saved.
+pappl_printer_t* loadState(pappl_system_t* system, const std::string& file, const char* deviceUri);
 
 }  // namespace printerapp

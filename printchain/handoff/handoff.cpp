@@ -10,6 +10,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <sstream>
 
 #include "messages.h"
 
@@ -21,6 +23,12 @@ char buffer[BUFSIZE];
 namespace {
 
 constexpr int IPC_MODE = 0666;
+constexpr int JOB_IPC_MODE = 0600;
+constexpr const char* JOB_CHANNEL_WORD = "velqor-handoff";
+constexpr int JOB_CHANNEL_VERSION = 1;
+constexpr timespec WAIT_SLICE{0, 200'000'000};
+
+WaitGuard waitGuard = nullptr;
 
 // The caller defines semctl's argument (sys/sem.h does not).
 union semun {
@@ -102,6 +110,26 @@ int semop1(int set, int index, short delta)
     return semop(set, &op, 1);
 }
 
+// Takes one unit; with a guard, in slices between which the guard may end the wait.
+int takeUnit(int set, int index)
+{
+    if (waitGuard == nullptr)
+        return semop1(set, index, -1);
+    sembuf op{};
+    op.sem_num = static_cast<unsigned short>(index);
+    op.sem_op = -1;
+    for (;;) {
+        if (semtimedop(set, &op, 1, &WAIT_SLICE) == 0)
+            return 0;
+        if (errno != EAGAIN)
+            return -1;
+        if (!waitGuard()) {
+            errno = ECANCELED;
+            return -1;
+        }
+    }
+}
+
 // Attaches the segment as shm_send_receve, dropping an earlier attachment of this process.
 bool attach(int segmentId)
 {
@@ -138,10 +166,15 @@ bool holdsChannelSems(int set)
 }
 
 // Sets up both objects for the side given; initsender and initreceiver differ in how the set
-// is had and whether the channel is reset.
-int attachChannel(int* semId, int* shmId, bool asSender, const char* tag)
+// is had and whether the channel is reset, initJobSender in making new private objects.
+int attachChannel(int* semId, int* shmId, bool asSender, key_t key, const char* tag)
 {
-    const int set = asSender ? createsem(HANDOFF_KEY, HANDOFF_NSEMS, tag) : opensem(HANDOFF_KEY, tag);
+    const bool job = key == IPC_PRIVATE;
+    int set = -1;
+    if (job)
+        set = semget(IPC_PRIVATE, HANDOFF_NSEMS, IPC_CREAT | JOB_IPC_MODE);
+    else
+        set = asSender ? createsem(key, HANDOFF_NSEMS, tag) : opensem(key, tag);
     if (set == -1 || !holdsChannelSems(set)) {
         reportInitFailure(tag, "sem get");
         return -1;
@@ -158,7 +191,8 @@ int attachChannel(int* semId, int* shmId, bool asSender, const char* tag)
         setsem(set, SEM_SIZE_READY, 0, tag);
         setsem(set, SEM_LOCK, 1, tag);
     }
-    const int seg = createshm(HANDOFF_KEY, HANDOFF_SHM_SIZE, tag);
+    const int seg = job ? shmget(IPC_PRIVATE, HANDOFF_SHM_SIZE, IPC_CREAT | JOB_IPC_MODE)
+                        : createshm(key, HANDOFF_SHM_SIZE, tag);
     if (seg == -1) {
         reportInitFailure(tag, "shm get");
         return -2;
@@ -230,7 +264,7 @@ int setsem(int set, int index, int value, const char* tag)
 int waitSem(int set, int index, const char* tag)
 {
     flushMessages(); // the wait may be long: what was said so far goes out first
-    if (semop1(set, index, -1) == -1) {
+    if (takeUnit(set, index) == -1) {
         const int err = errno;
         say(tag, "%s semop(waitSem) error, the errno=%d, the info: %s", tag, err, std::strerror(err));
         errno = err;
@@ -299,12 +333,87 @@ int unlinkshm()
 
 int initsender(int* semId, int* shmId, const char* tag)
 {
-    return attachChannel(semId, shmId, true, tag);
+    return attachChannel(semId, shmId, true, HANDOFF_KEY, tag);
 }
 
 int initreceiver(int* semId, int* shmId, const char* tag)
 {
-    return attachChannel(semId, shmId, false, tag);
+    return attachChannel(semId, shmId, false, HANDOFF_KEY, tag);
+}
+
+int initJobSender(int* semId, int* shmId, const char* tag)
+{
+    const int result = attachChannel(semId, shmId, true, IPC_PRIVATE, tag);
+    // A half-made channel is nobody's: it goes at once.
+    if (result == -2 || result == -3)
+        deleteSem(*semId);
+    if (result == -3)
+        deleteshm(*shmId);
+    return result;
+}
+
+void setWaitGuard(WaitGuard guard)
+{
+    waitGuard = guard;
+}
+
+int attachJobChannel(int semId, int shmId, const char* tag)
+{
+    // Only a private object of this user, never one under a key that anyone can find: the line
+    // naming it comes from outside this process.
+    const auto ownPrivate = [](const ipc_perm& perm) {
+        return perm.__key == IPC_PRIVATE && perm.cuid == geteuid() && perm.uid == geteuid() &&
+               (perm.mode & 0777) == JOB_IPC_MODE;
+    };
+    semid_ds setInfo{};
+    semun arg{};
+    arg.buf = &setInfo;
+    const bool setUsable = semctl(semId, 0, IPC_STAT, arg) == 0;
+    if (!setUsable || !ownPrivate(setInfo.sem_perm) || setInfo.sem_nsems != static_cast<unsigned long>(HANDOFF_NSEMS)) {
+        if (setUsable)
+            errno = EINVAL;
+        reportInitFailure(tag, "sem get");
+        return -1;
+    }
+    shmid_ds segInfo{};
+    const bool segmentUsable = shmctl(shmId, IPC_STAT, &segInfo) == 0;
+    if (!segmentUsable || !ownPrivate(segInfo.shm_perm) || segInfo.shm_segsz != HANDOFF_SHM_SIZE) {
+        if (segmentUsable)
+            errno = EINVAL;
+        reportInitFailure(tag, "shm get");
+        return -2;
+    }
+    if (!attach(shmId)) {
+        reportInitFailure(tag, "shmat");
+        return -3;
+    }
+    return 1;
+}
+
+std::string jobChannelLine(const JobChannel& channel)
+{
+    return std::string(JOB_CHANNEL_WORD) + " " + std::to_string(JOB_CHANNEL_VERSION) + " " +
+           std::to_string(channel.semId) + " " + std::to_string(channel.shmId) + " " + channel.folder + "\n";
+}
+
+bool parseJobChannelLine(const std::string& line, JobChannel* channel)
+{
+    std::istringstream in(line);
+    std::string word;
+    int version = 0;
+    JobChannel parsed;
+    if (!(in >> word >> version >> parsed.semId >> parsed.shmId >> parsed.folder) || word != JOB_CHANNEL_WORD ||
+        version != JOB_CHANNEL_VERSION || parsed.semId < 0 || parsed.shmId < 0)
+        return false;
+    std::string rest;
+    if (in >> rest)
+        return false;
+    // An absolute folder path of its own, nothing that climbs out of where it names.
+    if (parsed.folder.front() != '/' || parsed.folder.back() != '/' || parsed.folder.find("/../") != std::string::npos ||
+        parsed.folder.find("/./") != std::string::npos)
+        return false;
+    *channel = parsed;
+    return true;
 }
 
 int pathsReady(int set)

@@ -1,7 +1,15 @@
 // Hand-off channel between the converter (pagepack, producer) and the filter (pagefeed,
-// consumer): one System V semaphore set of seven semaphores and one shared segment, both
-// under key 102. The converter hands over the copy count, the page size and the path of each
-// finished black-plane file; the filter reads them in order.
+// consumer): one System V semaphore set of seven semaphores and one shared segment. The
+// converter hands over the copy count, the page size and the path of each finished
+// black-plane file; the filter reads them in order.
+//
+// Two kinds of channel share this layout and these operations:
+//   - the fixed channel under key 102, which every job of the machine would meet: kept for a
+//     converter that knows only it, one job at a time;
+//   - a job channel: private objects (IPC_PRIVATE, mode 0600) that one converter makes for its
+//     job, with a private page folder, and names to its filter in one line on the pipe CUPS
+//     puts between them (its standard output, the filter's standard input). Jobs running at
+//     once never meet.
 //
 // Every operation takes a tag as its last argument and writes it at the head of each message
 // line (messages.h, so a capture of the filter's messages sees them too); the filter passes its
@@ -16,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- Keys, sizes, semaphores, kinds -------------------------------------------------------
 
@@ -89,6 +98,13 @@ bool shmMadeHere(int segment);
 int unLinkShm(const void* address);
 int unlinkshm();
 
+// Every blocking wait of this process asks the guard, a few times a second, whether to go on
+// waiting; when it says no, the wait gives up (-1, errno ECANCELED). No guard: waits block
+// until a unit comes, a signal arrives or the set is removed. The filter stops waiting for a
+// converter that has ended, the converter for a filter that has ended.
+using WaitGuard = bool (*)();
+void setWaitGuard(WaitGuard guard);
+
 // ---- Channel operations -------------------------------------------------------------------
 
 // Producer's initialisation: create or open both objects, set all seven semaphores and clear
@@ -100,6 +116,28 @@ int initsender(int* semId, int* shmId, const char* tag);
 // changes nothing. Result as initsender; -1 when no set exists (then nothing is created).
 // Both refuse a set with fewer than HANDOFF_NSEMS semaphores (-1, errno EINVAL).
 int initreceiver(int* semId, int* shmId, const char* tag);
+
+// A job channel: the converter's initialisation, as initsender but on new private objects
+// (IPC_PRIVATE, mode 0600) that no other job can find. Result as initsender.
+int initJobSender(int* semId, int* shmId, const char* tag);
+
+// The filter's attachment to the job channel its converter named: the set and segment must be
+// private objects of this user with the channel's size; then the segment is attached and
+// nothing is changed. Result as initreceiver (-1 set not usable, -2 segment not usable, -3 not
+// attached), errno set.
+int attachJobChannel(int semId, int shmId, const char* tag);
+
+// The line the converter writes on its standard output to name its job channel:
+// "velqor-handoff 1 SEMID SHMID FOLDER\n", FOLDER the job's page folder ending with '/'.
+struct JobChannel {
+    int semId = -1;
+    int shmId = -1;
+    std::string folder;
+};
+inline constexpr std::size_t JOB_CHANNEL_LINE_MAX = 512;
+std::string jobChannelLine(const JobChannel& channel);
+// Parses one line (without its newline); false for anything else, the channel unchanged.
+bool parseJobChannelLine(const std::string& line, JobChannel* channel);
 
 // Paths sent and not yet received (the value of SEM_PATH_READY), without waiting; -1 on error.
 int pathsReady(int set);

@@ -84,6 +84,9 @@ Child start(const std::string& build, int inputFd, const char* copies)
     if (pid == 0) {
         dup2(inputFd, 0);
         dup2(err[1], 2);
+        // No filter at the other end of standard output: the converter uses the fixed channel.
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
         unsetenv("PPD");
         execl(program.c_str(), "pagepack", "42", "tester", "title", copies, "", static_cast<char*>(nullptr));
         _exit(127);

@@ -423,7 +423,7 @@ Printed printWithWatermark(const Page& page, const pagepack::JobSettings& settin
     EXPECT_TRUE(cupsRasterReadHeader2(raster, &header));
     const pagepack::Geometry g = pagepack::planeGeometry(settings, header);
     testing::internal::CaptureStderr();
-    const pagepack::Watermark mark = pagepack::jobWatermark(settings, place, g);
+    const pagepack::Watermark mark = pagepack::jobWatermark(settings, place, g, stderr);
     out.warnings = testing::internal::GetCapturedStderr();
     std::FILE* black = std::tmpfile();
     std::FILE* red = std::tmpfile();

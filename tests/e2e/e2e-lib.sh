@@ -19,7 +19,6 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 E2E_FAILED=0
 E2E_PRINTER_PID=
-E2E_HANDOFF_KEY=0x00000066   # 102
 
 check() {
   if ! eval "$2"; then
@@ -117,12 +116,13 @@ e2e_add_queue() {
   lpadmin -p "$1" -E -m "$2.ppd" -v "socket://127.0.0.1:$E2E_PRINTER_PORT/?snmp=false" 2>/dev/null
 }
 
-# The hand-off objects (key 102) left in this namespace.
+# The hand-off objects left in this namespace, under any key: the fixed channel's (key 102)
+# and the jobs' own private ones.
 e2e_handoff_objects() {
-  ipcs -s -m | grep -c "^$E2E_HANDOFF_KEY "
+  echo $(( $(tail -n +2 /proc/sysvipc/sem | wc -l) + $(tail -n +2 /proc/sysvipc/shm | wc -l) ))
 }
 
-# Page files left in a spool folder (usb or net).
+# Page files and job folders left in a spool folder (usb or net).
 e2e_spool_files() {
   find "$E2E_VAR/$1" -mindepth 1 | wc -l
 }

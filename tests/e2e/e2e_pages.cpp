@@ -3,10 +3,11 @@
 // image the virtual printer printed against the same pattern.
 //
 //   e2e_pages raster OUT --pages N --width W --height H --dpi D --space rgb|k [--cut BYTES] [--pwg yes]
+//                    [--doc D]
 //       N pages of W x H pixels at D dpi; rgb: 8-bit RGB with black and red areas; k: 1-bit
 //       black. --cut drops the last BYTES bytes of the stream (a truncated page). --pwg yes writes
 //       PWG raster (sRGB or 1-bit black on A4), what IPP Everywhere clients send.
-//   e2e_pages check PNG --page P --width W --height H --red yes|no
+//   e2e_pages check PNG --page P --width W --height H --red yes|no [--doc D]
 //       The printed page P (1-based) must show the pattern of a W x H raster page in its top
 //       left corner, red areas red when --red yes (white when no), and white everywhere else.
 //       Prints the mismatch count; exit 0 only when it is 0.
@@ -15,7 +16,10 @@
 //       page or within a box given in thousandths of the page's width and height.
 //
 // Pattern of page P: black block x in [W/10, W/2), y in [H/10, H/10 + P*H/20); red block
-// x in [W/2, 9W/10), y in [H/2, 4H/5). The black block's height tells the pages apart.
+// x in [W/2, 9W/10), y in [H/2, 4H/5). The black block's height tells the pages apart. Document
+// D (1 to 255; 0, the default, has none) shows its number in binary: black square i, x in
+// [(i+1)W/10, (i+1)W/10 + W/20), y in [17H/20, 19H/20), for each bit i set, so that pages of
+// different documents printed at once can be told apart.
 #include <cups/raster.h>
 #include <png.h>
 
@@ -39,9 +43,14 @@ struct Geometry {
     unsigned height = 0;
 };
 
-Ink expectedInk(unsigned x, unsigned y, unsigned page, Geometry g) {
+Ink expectedInk(unsigned x, unsigned y, unsigned page, unsigned doc, Geometry g) {
     if (x >= g.width || y >= g.height)
         return Ink::White;
+    if (y >= 17 * g.height / 20 && y < 19 * g.height / 20 && x >= g.width / 10) {
+        const unsigned bit = x / (g.width / 10) - 1;
+        const bool inSquare = x - (bit + 1) * (g.width / 10) < g.width / 20;
+        return bit < 8 && inSquare && (doc >> bit & 1) ? Ink::Black : Ink::White;
+    }
     if (x >= g.width / 10 && x < g.width / 2 && y >= g.height / 10 && y < g.height / 10 + page * g.height / 20)
         return Ink::Black;
     if (x >= g.width / 2 && x < 9 * g.width / 10 && y >= g.height / 2 && y < 4 * g.height / 5)
@@ -69,6 +78,7 @@ int writeRaster(const std::string& path, const Args& args) {
     const unsigned dpi = number(args, "--dpi", 600);
     const bool rgb = args.count("--space") == 0 || args.at("--space") == "rgb";
     const unsigned cut = number(args, "--cut");
+    const unsigned doc = number(args, "--doc");
     // PWG raster, what IPP Everywhere clients send: sRGB or 1-bit black.
     const bool pwg = args.count("--pwg") != 0 && args.at("--pwg") == "yes";
 
@@ -98,7 +108,7 @@ int writeRaster(const std::string& path, const Args& args) {
         for (unsigned y = 0; y < g.height; ++y) {
             std::fill(line.begin(), line.end(), static_cast<unsigned char>(rgb ? 255 : 0));
             for (unsigned x = 0; x < g.width; ++x) {
-                Ink ink = expectedInk(x, y, page, g);
+                Ink ink = expectedInk(x, y, page, doc, g);
                 if (rgb && ink != Ink::White) {
                     line[3 * x] = ink == Ink::Red ? 255 : 0;
                     line[3 * x + 1] = 0;
@@ -163,6 +173,7 @@ int checkPng(const std::string& path, const Args& args) {
     const unsigned page = number(args, "--page", 1);
     const Geometry g{number(args, "--width"), number(args, "--height")};
     const bool red = args.count("--red") == 0 || args.at("--red") == "yes";
+    const unsigned doc = number(args, "--doc");
 
     RgbImage image;
     if (!readPng(path, &image))
@@ -170,7 +181,7 @@ int checkPng(const std::string& path, const Args& args) {
     unsigned long mismatches = 0;
     for (unsigned y = 0; y < image.height; ++y) {
         for (unsigned x = 0; x < image.width; ++x) {
-            Ink want = expectedInk(x, y, page, g);
+            Ink want = expectedInk(x, y, page, doc, g);
             if (want == Ink::Red && !red)
                 want = Ink::White;
             if (inkOf(image.at(x, y)) != want)

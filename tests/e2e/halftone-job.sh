@@ -27,20 +27,7 @@ done
 
 # The network queue's A4 watermark result with ink in one box of the page, where the job's
 # own page is white.
-python3 - "$E2E_VAR/watermark/WaterMarkdA4_dn.bmp" <<'PY'
-import struct, sys
-w, h = 4960, 7016
-stride = (w + 31) // 32 * 4
-x0, x1, y0, y1 = int(0.56 * w), int(0.88 * w), int(0.84 * h), int(0.94 * h)
-ink_row = bytearray(stride)
-for x in range(x0, x1):
-    ink_row[x // 8] |= 0x80 >> (x % 8)
-rows = b"".join(bytes(ink_row) if y0 <= h - 1 - r < y1 else bytes(stride) for r in range(h))
-offset = 14 + 40 + 8
-header = b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset)
-info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 1, 0, len(rows), 23622, 23622, 2, 0)
-open(sys.argv[1], "wb").write(header + info + b"\xff\xff\xff\x00\x00\x00\x00\x00" + rows)
-PY
+"$(dirname "$0")/watermark-result.py" "$E2E_VAR/watermark/WaterMarkdA4_dn.bmp"
 "$PAGES" raster "$E2E_WORK/job.ras" --pages 1 --width 4958 --height 7017 --dpi 600 --space rgb
 for queue in TB7350DN_NET TB7350DN; do
   id=$(pcupsd_submit -d "$queue" -o Resolution=600dpi -o WatermarkOptions=UserText "$E2E_WORK/job.ras")

@@ -48,6 +48,12 @@
 //                        filter on --raster=FILE, its messages in converter.txt
 //   --no-spool           the spool folder does not exist
 //   --file-limit=BYTES   the converter may write files of at most BYTES (RLIMIT_FSIZE)
+//   --pipe               the real converter's standard output is the filter's standard input,
+//                        as CUPS chains them (otherwise both are /dev/null)
+//   --raster-hold=BYTES  the converter's raster comes through a pipe that carries only the
+//                        file's first BYTES bytes and is never closed: it waits there
+//   --kill-converter=WHEN  SIGKILL to the converter: "start" (before it runs at all) or once
+//                        the printer has received a command text, "TEXT" or "TEXT#N" (N-th time)
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -127,6 +133,9 @@ struct Options {
     std::string raster;
     bool noSpool = false;
     long fileLimit = -1;
+    bool pipe = false;
+    long rasterHold = -1;
+    std::string killConverter;
 };
 
 [[noreturn]] void fail(const std::string& what) {
@@ -182,6 +191,9 @@ Options parse(int argc, char** argv) {
         else if (name == "--raster") o.raster = value;
         else if (name == "--no-spool") o.noSpool = true;
         else if (name == "--file-limit") o.fileLimit = std::stol(value);
+        else if (name == "--pipe") o.pipe = true;
+        else if (name == "--raster-hold") o.rasterHold = std::stol(value);
+        else if (name == "--kill-converter") o.killConverter = value;
         else {
             std::fprintf(stderr, "pagefeed_harness: unknown option %s\n", a.c_str());
             std::exit(2);
@@ -341,6 +353,9 @@ struct Backend {
     std::vector<std::tuple<std::string, std::string, std::string>> arms;
     std::string killAt;
     bool killDue = false;
+    std::string killConverterAt;  // a command text
+    int killConverterCount = 1;   // its N-th arrival
+    bool killConverterDue = false;
     std::size_t seen = 0;
     long stallAfter = -1;  // bytes, then nothing more is read
     long received = 0;
@@ -393,6 +408,8 @@ struct Backend {
             }
             if (!killAt.empty() && text == killAt)
                 killDue = true;
+            if (!killConverterAt.empty() && text == killConverterAt && --killConverterCount == 0)
+                killConverterDue = true;
         }
     }
 
@@ -436,12 +453,16 @@ void holdKeyAsNobody(long bytes) {
 
 // The real converter, started beside the filter as CUPS does, on the raster file; its messages
 // go where the harness's go (converter.txt).
-pid_t startConverter(const Options& o) {
+// Its standard output is `out` (the filter's pipe, or /dev/null); its raster is the file, or
+// `rasterIn` when the harness holds the raster back.
+pid_t startConverter(const Options& o, int out, int rasterIn) {
     const pid_t child = fork();
     if (child != 0)
         return child;
-    const int in = open(o.raster.c_str(), O_RDONLY);
-    if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+    if (o.killConverter == "start")
+        raise(SIGSTOP);  // killed here, before it has done anything
+    const int in = rasterIn >= 0 ? rasterIn : open(o.raster.c_str(), O_RDONLY);
+    if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0)
         _exit(127);
     for (int fd = STDERR_FILENO + 1; fd < 64; ++fd)
         close(fd);
@@ -456,6 +477,54 @@ pid_t startConverter(const Options& o) {
     execl(o.converter.c_str(), "TB7350DN", "42", o.user.c_str(), o.title.c_str(), o.copies.c_str(),
           o.jobOptions.c_str(), static_cast<char*>(nullptr));
     _exit(127);
+}
+
+// The raster's first o.rasterHold bytes through a pipe, written by a feeder process that then
+// holds the pipe open: the converter reads them and waits for more. Returns the feeder.
+pid_t holdRaster(const Options& o, int* readEnd) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        fail("raster pipe");
+    const pid_t feeder = fork();
+    if (feeder < 0)
+        fail("fork feeder");
+    if (feeder == 0) {
+        // Only the raster's write end: any other pipe it kept open would never end for its reader.
+        for (int fd = STDERR_FILENO + 1; fd < 64; ++fd)
+            if (fd != fds[1])
+                close(fd);
+        std::ifstream in(o.raster, std::ios::binary);
+        std::vector<char> chunk(kChunk);
+        for (long left = o.rasterHold; left > 0 && in;) {
+            in.read(chunk.data(), std::min<long>(left, static_cast<long>(chunk.size())));
+            const std::streamsize n = in.gcount();
+            for (std::streamsize done = 0; done < n;) {
+                const ssize_t w = write(fds[1], chunk.data() + done, static_cast<std::size_t>(n - done));
+                if (w <= 0)
+                    _exit(1);
+                done += w;
+            }
+            left -= n;
+        }
+        for (;;)
+            pause();
+    }
+    close(fds[1]);
+    *readEnd = fds[0];
+    return feeder;
+}
+
+// System V objects left in this IPC namespace, under any key.
+int ipcObjects() {
+    int count = 0;
+    for (const char* table : {"/proc/sysvipc/sem", "/proc/sysvipc/shm"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line))
+            ++count;
+    }
+    return count;
 }
 
 // The converter's exit status once it has ended (SIGKILL at the harness's time limit).
@@ -489,6 +558,7 @@ void writeResults(const Options& o, Backend& b, int status, const rusage& usage,
            << "shm=" << (shmLeft ? "present" : "absent") << "\n"
            << "shm_creator=" << (segmentKnown ? std::to_string(segmentInfo.shm_perm.cuid) : "none") << "\n"
            << "converter_exit=" << converterExit << "\n"
+           << "ipc_objects=" << ipcObjects() << "\n"
            << "elapsed_ms=" << elapsed << "\n"
            << "first_raster_us=" << b.firstRasterUs << "\n"
            << "last_page_us=" << b.lastPageUs << "\n"
@@ -537,10 +607,23 @@ int main(int argc, char** argv) {
         converter.announce();
     }
 
+    // The converter's output: the filter's standard input (--pipe), else nobody's.
+    int converterOut[2] = {-1, -1};
+    if (o.pipe && pipe(converterOut) != 0)
+        fail("converter pipe");
+    const int devnull = open("/dev/null", O_RDWR);
+    int heldRaster[2] = {-1, -1};
+    const pid_t feeder = o.rasterHold >= 0 ? holdRaster(o, &heldRaster[0]) : -1;
     const auto converterStart = std::chrono::steady_clock::now();
-    const pid_t pagepack = o.converter.empty() ? -1 : startConverter(o);
+    const pid_t pagepack =
+        o.converter.empty() ? -1 : startConverter(o, o.pipe ? converterOut[1] : devnull, heldRaster[0]);
     if (pagepack < 0 && !o.converter.empty())
         fail("fork converter");
+    if (pagepack > 0 && o.killConverter == "start") {
+        int stopped = 0;
+        waitpid(pagepack, &stopped, WUNTRACED);
+        kill(pagepack, SIGKILL);
+    }
 
     int outPipe[2], backPipe[2], side[2];
     if (pipe(outPipe) != 0 || pipe(backPipe) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, side) != 0)
@@ -553,6 +636,12 @@ int main(int argc, char** argv) {
     b.saveRaw = o.saveStream;
     b.arms = o.arms;
     b.killAt = o.killAt;
+    if (!o.killConverter.empty() && o.killConverter != "start") {
+        const auto hash = o.killConverter.rfind('#');
+        b.killConverterAt = o.killConverter.substr(0, hash);
+        if (hash != std::string::npos)
+            b.killConverterCount = std::stoi(o.killConverter.substr(hash + 1));
+    }
     b.stallAfter = o.stallAfter;
     b.printer.keepRasterData(!o.sink);
     for (const auto& [trigger, steps] : o.scripts)
@@ -565,8 +654,7 @@ int main(int argc, char** argv) {
         const int err = open((o.out + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        const int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, STDIN_FILENO);
+        dup2(o.pipe ? converterOut[0] : devnull, STDIN_FILENO);
         dup2(backPipe[0], kBackChannelFd);
         dup2(side[1], kSideChannelFd);
         setNonBlocking(kBackChannelFd);
@@ -601,6 +689,11 @@ int main(int argc, char** argv) {
     close(outPipe[1]);
     close(backPipe[0]);
     close(side[1]);
+    // Only the converter writes the filter's input and only the filter reads it, so each sees
+    // the other's end.
+    for (int fd : {converterOut[0], converterOut[1], heldRaster[0]})
+        if (fd >= 0)
+            close(fd);
     b.out = outPipe[0];
     b.back = backPipe[1];
     b.side = side[0];
@@ -628,6 +721,10 @@ int main(int argc, char** argv) {
             kill(child, SIGKILL);
         if (converting)
             converter.announce();
+        if (b.killConverterDue && pagepack > 0) {
+            kill(pagepack, SIGKILL);
+            b.killConverterDue = false;
+        }
         b.deliverAnswers();
         int timeout = 20;
         if (auto due = b.printer.nextAnswerDue())
@@ -652,6 +749,10 @@ int main(int argc, char** argv) {
         unlinkshm();
     const long elapsed = elapsedMs(b.start);
     const int converterExit = pagepack > 0 ? waitConverter(pagepack, converterStart, o.limitMs) : -1;
+    if (feeder > 0) {
+        kill(feeder, SIGKILL);
+        waitpid(feeder, nullptr, 0);
+    }
     writeResults(o, b, status, usage, elapsed, net, converterExit);
     return 0;
 }

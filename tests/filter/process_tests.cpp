@@ -735,4 +735,70 @@ TEST_P(Builds, RealConverterFailureEndsTheJob) {
     fs::remove(raster);
 }
 
+// The real converter on the filter's standard input, as CUPS chains them: it makes the job a
+// channel and page folder of its own and names them there. Whether it ends the job or is killed
+// at any point (before it runs, before the copy count, inside page 2, after the last page but
+// before its end), the filter ends the job by itself: the pages handed over are printed, the
+// printer is unlocked, the record is written, and no object of any key, folder or file is left.
+TEST_P(Builds, ConverterOnItsPipe) {
+    const Build& build = GetParam();
+    const rasterfixture::Page page = rasterfixture::paperPage("A4", 100, 100);
+    rasterfixture::Page truncated = page;
+    truncated.rowsToWrite = 100;
+    const fs::path raster = fs::temp_directory_path() / ("pagefeed-pipe-raster-" + std::to_string(getpid()));
+    const auto rasterBytes = [&](const std::vector<rasterfixture::Page>& pages) {
+        const int fd = open(raster.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_TRUE(rasterfixture::writeRaster(fd, pages));
+        close(fd);
+        return static_cast<long>(fs::file_size(raster));
+    };
+    const long onePage = rasterBytes({page});
+    const long twoPages = rasterBytes({page, page});
+    const std::string stopped = " page(s) without ending the job; the job ends with them";
+    struct Case {
+        const char* name;
+        std::vector<rasterfixture::Page> pages;
+        Texts args;
+        int printed;
+        std::string last;
+        const char* converterExit;
+    };
+    const std::vector<Case> cases = {
+        {"all pages converted", {page, page}, {}, 2, "INFO:打印机就绪", "0"},
+        {"page 2 ends early", {page, truncated}, {}, 1,
+         "ERROR: The converter pagepack failed after 1 page(s); the job ends with them (the converter's error says why)",
+         "1"},
+        {"killed before it runs", {page, page}, {"--kill-converter=start"}, 0,
+         "ERROR: The converter pagepack stopped after 0" + stopped, "137"},
+        {"killed before the copy count", {page, page}, {"--raster-hold=0", "--kill-converter=AutoContinue=0;"}, 0,
+         "ERROR: The converter pagepack stopped after 0" + stopped, "137"},
+        {"killed inside page 2", {page, page},
+         {"--raster-hold=" + std::to_string(onePage + (twoPages - onePage) / 2), "--kill-converter=Event=EndOfPage;#1"},
+         1, "ERROR: The converter pagepack stopped after 1" + stopped, "137"},
+        {"killed after the last page, before its end", {page, page},
+         {"--raster-hold=" + std::to_string(twoPages), "--kill-converter=Event=EndOfPage;#2"}, 2,
+         "ERROR: The converter pagepack stopped after 2" + stopped, "137"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rasterBytes(c.pages);
+        Texts args = {std::string("--converter=") + build.converter, "--raster=" + raster.string(), "--pipe",
+                      "--limit=40000"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        JobRun run = runJob(build, "pipe", args);
+        EXPECT_TRUE(run.cleanExit()) << run.messages;
+        EXPECT_EQ(run.result.at("converter_exit"), c.converterExit);
+        EXPECT_LT(std::stol(run.result.at("elapsed_ms")), 30000);
+        EXPECT_EQ(run.result.at("ipc_objects"), "0");
+        EXPECT_TRUE(run.spool.empty()) << ::testing::PrintToString(run.spool);
+        EXPECT_EQ(std::count(run.commands.begin(), run.commands.end(),
+                             std::string(build.net ? "NET." : "") + "Event=EndOfPage;"),
+                  c.printed);
+        EXPECT_TRUE(run.sent(std::string(build.net ? "NET." : "") + "UnlockPrinter?"));
+        expectRecord(run, {false, c.printed, false, false});
+        EXPECT_EQ(run.statusLines().back(), c.last);
+    }
+    fs::remove(raster);
+}
+
 }  // namespace

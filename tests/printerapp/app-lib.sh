@@ -4,9 +4,12 @@
 #                                 # (the port is checked to be the application's own listener)
 #   app_ipp TESTFILE [ipptool options...]   # ipptool against its printer
 #   app_reasons                   # its printer-state-reasons, comma-separated
+#   app_attr NAME                 # the value of one of its printer's attributes
 #   app_wait_job ID SECONDS       # until the job has ended; prints its job-state
 #   app_job_message ID            # its job-state-message
 #   app_stop                      # SIGTERM, and wait for it to end
+#   app_browse PATH [chromium options...]   # a page of its web interface in headless chromium
+#   app_web_form PATH NAME=VALUE...        # submits a form of its web interface, as a browser
 APP_PID=
 
 app_start() {
@@ -68,6 +71,10 @@ app_reasons() {
     | sed -n 's/^ *printer-state-reasons ([^)]*) = //p'
 }
 
+app_attr() {
+  ipptool -tv "$APP_URI" -d ra="$1" "$APP_LIB_DIR/get-attribute.test" | sed -n "s/^ *$1 ([^)]*) = //p"
+}
+
 app_job_state() {
   ipptool -t "$APP_URI" -d job=$1 "$APP_LIB_DIR/get-job-state.test" | sed -n 's/^ *job-state ([^)]*) = //p'
 }
@@ -91,4 +98,29 @@ app_print() {
   ipptool -t "$APP_URI" -f "$1" -d format="${2:-image/pwg-raster}" -d mode="${3:-color}" \
     "$APP_LIB_DIR/print-job.test" | sed -n 's/^ *job-id (integer) = //p'
 }
+# Debian's chromium, headless, with a new empty profile each time and nothing fetched but the
+# page (PAPPL's configuration page embeds a map from the internet). Prints what chromium wrote.
+app_browse() {
+  local path=$1 profile
+  shift
+  profile=$(mktemp -d "$E2E_WORK/chromium.XXXXXX")
+  HOME=$profile timeout 60 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync --user-data-dir="$profile/data" \
+    --host-resolver-rules="MAP * ~NOTFOUND, EXCLUDE 127.0.0.1" "$@" "http://127.0.0.1:$APP_PORT$path" \
+    2>>"$E2E_WORK/chromium.log"
+  local status=$?
+  rm -rf "$profile"
+  return $status
+}
+
+# A form is valid with the session token of the page that shows it.
+app_web_form() {
+  local path=$1 session field args=()
+  shift
+  session=$(curl -s "http://127.0.0.1:$APP_PORT$path" | sed -n 's/.*name="session" value="\([^"]*\)".*/\1/p' | head -n 1)
+  [ -n "$session" ] || return 1
+  for field in "session=$session" "$@"; do args+=(--data-urlencode "$field"); done
+  curl -s -o /dev/null -w '%{http_code}' "${args[@]}" "http://127.0.0.1:$APP_PORT$path" | grep -q '^200$'
+}
+
 APP_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

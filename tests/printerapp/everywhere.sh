@@ -4,8 +4,8 @@
 # ipp-2.0, which it includes). Debian ships the test files without the sample documents
 # they name, and ipptool opens every named file before it decides to skip a test, so in this
 # test's own mount namespace the folder is overlaid by a copy with the samples added.
-# The only expectations allowed to fail are those the printer cannot meet by its nature, and
-# one that PAPPL 1.3 cannot (listed below). The application's USB build is used over the socket: the virtual printer
+# The only expectations allowed to fail are those the printer cannot meet by its nature
+# (listed below). The application's USB build is used over the socket: the virtual printer
 # takes both command forms, and the USB form's lack of pauses keeps the ~90 jobs short.
 #   everywhere.sh BUILD_DIR PWG_SAMPLES VPRINTERD
 set -u
@@ -38,12 +38,33 @@ grep '^ *EXPECTED:' "$E2E_WORK/result.txt" | sed 's/^ *//' >"$E2E_WORK/expected.
 # By the printer's nature: TKL has no command that shows, flashes or sounds anything, so the
 # printer cannot honour Identify-Printer; and it takes no page description language, so it
 # has no document overrides (PAPPL 1.3 implements none either).
-# By PAPPL 1.3.1: a held job's reasons lie past the last bit it lists in job-state-reasons,
-# so a job held with job-hold-until comes back without the attribute.
-ALLOWED_TESTS='^(PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes|Print-Job with job-hold-until)$'
-ALLOWED='^EXPECTED: (identify-actions-default|identify-actions-supported|overrides-supported|job-state-reasons$)'
+ALLOWED_TESTS='^(PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes)$'
+ALLOWED='^EXPECTED: (identify-actions-default|identify-actions-supported|overrides-supported)'
 check "only the tests with allowed failures fail" '! grep -Ev "$ALLOWED_TESTS" "$E2E_WORK/failed.txt" | grep -q .'
 check "and only for what the printer or PAPPL cannot do" '! grep -Ev "$ALLOWED" "$E2E_WORK/expected.txt" | grep -q .'
 check "jobs were printed" '[ "$(grep -c "\[PASS\]" "$E2E_WORK/result.txt")" -gt 80 ]'
 check "ipptool found no file missing" '! grep -q "cannot be read" "$E2E_WORK/result.txt"'
+
+# job-hold-until for real: a JPEG job is spooled, held until Release-Job, then printed. PAPPL
+# 1.3 prints raster as it arrives, so a raster job asked to be held ends unprinted, saying why.
+held() {
+  ipptool -t "$APP_URI" -f "$1" -d format="$2" "$APP_LIB_DIR/print-held.test" | sed -n 's/^ *job-id (integer) = //p'
+}
+for ((i = 0; i < 300; i++)); do
+  app_ipp "$APP_LIB_DIR/get-printer-state.test" -t | grep -q "printer-state (enum) = idle" && break
+  sleep 0.1
+done
+transcript_before=$(wc -l <"$E2E_PRINTER_OUT/transcript.txt")
+id=$(held "$TESTS/color.jpg" image/jpeg)
+sleep 2
+check "a held JPEG job stays held" '[ -n "$id" ] && [ "$(app_job_state "$id")" = pending-held ]'
+check "and sends the printer nothing" '[ "$(wc -l <"$E2E_PRINTER_OUT/transcript.txt")" = "$transcript_before" ]'
+app_ipp "$APP_LIB_DIR/release-job.test" -t -d job="$id" >/dev/null
+check "released, it prints" '[ "$(app_wait_job "$id" 60)" = completed ]'
+raster=$(find "$TESTS" -name 'onepage-a4-srgb-8-300dpi.pwg' | head -n 1)
+transcript_before=$(wc -l <"$E2E_PRINTER_OUT/transcript.txt")
+id=$(held "$raster" image/pwg-raster)
+check "a held raster job ends unprinted" '[ "$(app_wait_job "$id" 30)" = aborted ]'
+check "saying why" 'app_job_message "$id" | grep -q "cannot be held"'
+check "and sends the printer nothing" '[ "$(wc -l <"$E2E_PRINTER_OUT/transcript.txt")" = "$transcript_before" ]'
 e2e_finish

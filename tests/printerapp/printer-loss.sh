@@ -3,7 +3,8 @@
 # - the virtual printer is killed while it holds a job mid-page: the job ends aborted with a
 #   message that says the printer cannot be reached, and printer-state-reasons shows offline;
 # - a job sent while it is gone waits, and says so;
-# - the printer is started again on its port: the waiting job prints, and offline is gone.
+# - the printer is started again on its port: the waiting job prints, and offline is gone;
+# - the writes to the killed printer leave no "signal SIGPIPE" lines on standard error.
 #   printer-loss.sh BUILD_DIR E2E_PAGES VPRINTERD
 set -u
 . "$(dirname "$0")/../e2e/e2e-lib.sh"
@@ -56,6 +57,7 @@ wait $print_pid
 check "the waiting job printed once the printer was back" '[ "$state" = completed ]'
 check "and offline is gone" 'wait_for 10 "! app_reasons | grep -qw offline"'
 check "no reason is left" '[ "$(app_reasons)" = none ]'
+check "writes to the killed printer left no signal lines on standard error" '! grep -q "signal SIGPIPE" "$E2E_WORK/app.out"'
 if [ "$E2E_FAILED" != 0 ]; then
   echo "--- the application's output:"
   tail -40 "$E2E_WORK/app.out"

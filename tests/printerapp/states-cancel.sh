@@ -37,6 +37,7 @@ check "no other reason left" '[ "$(app_reasons)" = none ]'
 app_stop
 kill -TERM "$E2E_PRINTER_PID"; wait "$E2E_PRINTER_PID"; E2E_PRINTER_PID=
 rm -f "$E2E_WORK/printer.port"   # the next printer's port, not this one's
+rm -rf "$APP_STATE"               # a new application, whose first job is job 1 again
 
 # Jammed for good after the black plane: the job stays mid-page until it is cancelled.
 e2e_start_printer "$VPRINTERD" --port 0 --out "$E2E_WORK/printer2" \
