@@ -28,7 +28,9 @@ app_start() {
 
 app_launch() {
   local app=$1 uri=$2 i
-  LSAN_OPTIONS="suppressions=$APP_LIB_DIR/lsan-pappl.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+  # Leaks are traced through libcups (built without frame pointers) so that PAPPL's own are
+  # recognised as PAPPL's.
+  LSAN_OPTIONS="suppressions=$APP_LIB_DIR/lsan-pappl.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
     "$app" "$APP_PORT" "$uri" "$APP_STATE" >"$E2E_WORK/app.out" 2>&1 &
   APP_PID=$!
   APP_URI=ipp://127.0.0.1:$APP_PORT/ipp/print
