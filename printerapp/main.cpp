@@ -1,4 +1,5 @@
 // tb7350dn-printer-app PORT DEVICE_URI STATE_DIR
+// tb7350dn-printer-app devices
 // Serves one TB7350DN at ipp://127.0.0.1:PORT/ipp/print (with the web interface, and DNS-SD
 // when avahi runs) and drives the printer at DEVICE_URI (usb://... or socket://HOST:9100).
 // STATE_DIR holds the spool, the jobs' page folders, the log and the saved state (settings,
@@ -72,13 +73,28 @@ void stopOnSignal(sigset_t signals, pappl_system_t* system, pappl_printer_t* pri
 }
 
 int usage() {
-    std::fputs("usage: tb7350dn-printer-app PORT DEVICE_URI STATE_DIR\n", stderr);
+    std::fputs("usage: tb7350dn-printer-app PORT DEVICE_URI STATE_DIR\n"
+               "       tb7350dn-printer-app devices\n", stderr);
     return 1;
+}
+
+// "devices": the USB printers PAPPL finds, one "URI<tab>description<tab>IEEE 1284 ID" line
+// each, so that a user can name one as DEVICE_URI (network printers are named by address).
+int listDevices() {
+    const auto show = [](const char* info, const char* uri, const char* id, void*) {
+        std::printf("%s\t%s\t%s\n", uri, info, id);
+        return false;  // every device, not the first
+    };
+    const auto error = [](const char* message, void*) { std::fprintf(stderr, "tb7350dn-printer-app: %s\n", message); };
+    papplDeviceList(PAPPL_DEVTYPE_USB, show, nullptr, error, nullptr);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && std::strcmp(argv[1], "devices") == 0)
+        return listDevices();
     if (argc != 4)
         return usage();
     char* end = nullptr;

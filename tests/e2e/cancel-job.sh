@@ -32,6 +32,7 @@ check "cancellation record" \
   'e2e_last_record "$LOG" | grep -qx "Lost the connection to the printer, and the Job has been canceled;"'
 check "cancellation record ends its own way" 'e2e_last_record "$LOG" | tail -n 1 | grep -qx "=\{26\}"'
 check "no hand-off objects left" '[ "$(e2e_handoff_objects)" = 0 ]'
+check "no job folder or page file left" '[ "$(e2e_spool_files net)" = 0 ]'
 
 pages_before=$(ls "$E2E_PRINTER_OUT"/page-*.png 2>/dev/null | wc -l)
 next=$(pcupsd_submit -d TB7350DN_NET -o Resolution=300dpi "$E2E_WORK/short.ras")

@@ -7,10 +7,11 @@
 //       N pages of W x H pixels at D dpi; rgb: 8-bit RGB with black and red areas; k: 1-bit
 //       black. --cut drops the last BYTES bytes of the stream (a truncated page). --pwg yes writes
 //       PWG raster (sRGB or 1-bit black on A4), what IPP Everywhere clients send.
-//   e2e_pages check PNG --page P --width W --height H --red yes|no [--doc D]
+//   e2e_pages check PNG --page P --width W --height H --red yes|no [--doc D] [--tolerance N]
 //       The printed page P (1-based) must show the pattern of a W x H raster page in its top
 //       left corner, red areas red when --red yes (white when no), and white everywhere else.
-//       Prints the mismatch count; exit 0 only when it is 0.
+//       Prints the mismatch count; exit 0 only when it is at most N (default 0): a page scaled
+//       to another resolution differs along the pattern's edges.
 //   e2e_pages inks PNG [--box X0,Y0,X1,Y1]
 //       Prints "black=N red=M": how many pixels of a printed page carry each ink, on the whole
 //       page or within a box given in thousandths of the page's width and height.
@@ -189,7 +190,7 @@ int checkPng(const std::string& path, const Args& args) {
         }
     }
     std::printf("%s: %ux%u, %lu pixels differ\n", path.c_str(), image.width, image.height, mismatches);
-    return mismatches == 0 ? 0 : 1;
+    return mismatches <= number(args, "--tolerance") ? 0 : 1;
 }
 
 int countInks(const std::string& path, const Args& args) {

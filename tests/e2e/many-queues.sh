@@ -3,8 +3,8 @@
 # every printer prints exactly the pages of its own jobs, in order, each page once; every job
 # completes with a record of its own pages; no hand-off object, job folder or page file is
 # left. Jobs start together, then staggered, then together again while another user holds the
-# fixed channel's key (102) with objects that are not a channel. Prints how long a job takes
-# alone and beside three others.
+# fixed channel's key (102) with objects that are not a channel, then together with one of them
+# cancelled while it prints. Prints how long a job takes alone and beside three others.
 #   many-queues.sh BUILD_DIR E2E_PAGES VPRINTERD
 set -u
 . "$(dirname "$0")/e2e-lib.sh"
@@ -72,11 +72,17 @@ wait_jobs() {
 
 seconds_since() { echo "scale=1; ($(date +%s%N) - $1) / 1000000000" | bc; }
 
-# One network job alone, then the four queues at once.
+# One network job alone, then two network queues at once, then the four queues at once.
 t0=$(date +%s%N)
 submit N1 1
 wait_jobs
 alone=$(seconds_since "$t0")
+
+t0=$(date +%s%N)
+submit N1 2
+submit N2 3
+wait_jobs
+two=$(seconds_since "$t0")
 
 t0=$(date +%s%N)
 doc=10
@@ -98,15 +104,30 @@ kill "$FOREIGN_PID"; wait "$FOREIGN_PID" 2>/dev/null; FOREIGN_PID=
 check "the foreign objects were left alone" '[ "$(e2e_handoff_objects)" = 2 ]'
 ipcrm -S 102 -M 102
 
-# Each printer: exactly its own pages, in order. A page is written once its job's connection
-# has closed.
+# One job cancelled while it prints, beside three others.
+for q in U1 U2 N1; do submit "$q" $((doc++)); done
+document $doc
+sent_before=$(grep -c 'RasterObject.Data#' "${PRINTER_OUT[N2]}/transcript.txt")
+victim=$(pcupsd_submit -d N2 "${OPTIONS[@]}" "$E2E_WORK/doc$doc.ras")
+for ((i = 0; i < 600; i++)); do
+  [ "$(grep -c 'RasterObject.Data#' "${PRINTER_OUT[N2]}/transcript.txt")" -gt "$sent_before" ] && break
+  sleep 0.1
+done
+cancel "$victim"
+check "the cancelled job ends" "pcupsd_wait_job $victim 60"
+check "the cancelled job is canceled" '[ "$(pcupsd_job_state $victim)" = canceled ]'
+wait_jobs
+
+# Each printer: exactly its own pages, in order (N2 may add pages of its cancelled job after
+# them). A page is written once its job's connection has closed.
 for q in "${QUEUES[@]}"; do
   read -ra want <<<"${EXPECTED[$q]}"
   for ((i = 0; i < 100; i++)); do
     [ "$(grep -c '^page ' "${PRINTER_OUT[$q]}/pages.txt" 2>/dev/null)" -ge ${#want[@]} ] && break
     sleep 0.1
   done
-  check "$q printed ${#want[@]} pages" '[ "$(grep -c "^page " "${PRINTER_OUT[$q]}/pages.txt")" = ${#want[@]} ]'
+  printed=$(grep -c "^page " "${PRINTER_OUT[$q]}/pages.txt")
+  check "$q printed ${#want[@]} pages" '[ "$printed" = ${#want[@]} ] || { [ $q = N2 ] && [ "$printed" -le $((${#want[@]} + PAGES_PER_JOB)) ]; }'
   for ((n = 1; n <= ${#want[@]}; n++)); do
     IFS=: read -r d p <<<"${want[n - 1]}"
     check "$q page $n is document $d page $p" \
@@ -114,14 +135,16 @@ for q in "${QUEUES[@]}"; do
   done
 done
 
-# Each build's print log: one record per job of that build, each counting its own pages.
-for log in log/tb7350d_print_log log/tb7350dn_print_log; do
+# Each build's print log: one record per job of that build, each counting its own pages; the
+# network build's also the cancellation record of its cancelled job.
+for entry in "log/tb7350d_print_log 0" "log/tb7350dn_print_log 1"; do
+  read -r log cancelled <<<"$entry"
   records=$(grep -c '^PageNum=' "$E2E_VAR/$log")
   check "$log: a record per job, each of $PAGES_PER_JOB pages" \
-    '[ "$(grep -c "^PageNum=$PAGES_PER_JOB;$" "$E2E_VAR/$log")" = "$records" ] && [ "$records" -ge 6 ]'
-  check "$log: no job cancelled" '! grep -q canceled "$E2E_VAR/$log"'
+    '[ "$(grep -c "^PageNum=$PAGES_PER_JOB;$" "$E2E_VAR/$log")" = $((records - cancelled)) ] && [ "$records" -ge 8 ]'
+  check "$log: $cancelled cancellation record(s)" '[ "$(grep -c "has been canceled;" "$E2E_VAR/$log")" = $cancelled ]'
 done
 check "no hand-off object left" '[ "$(e2e_handoff_objects)" = 0 ]'
 check "no job folder or page file left" '[ "$(e2e_spool_files usb)" = 0 ] && [ "$(e2e_spool_files net)" = 0 ]'
-echo "a $PAGES_PER_JOB-page network job alone: $alone s; four such jobs on four queues at once: $together s"
+echo "a $PAGES_PER_JOB-page job alone: $alone s; on two network queues at once: $two s; on all four: $together s"
 e2e_finish

@@ -6,7 +6,8 @@
 #   USBC_PRINTER_ARGS='--answer Status?=3004*3'   # optional: vprinter-usb's script
 #   usbc_on_bus BUILD_DIR VPRINTER_USB "$@"       # isolate, install, run this script again on the bus
 #   usbc_start_cupsd                              # (on the bus) private cupsd with the usb backend
-#   usbc_unplug / usbc_plug                       # pull the printer's cable / plug a fresh one in
+#   usbc_unplug / usbc_plug [PRINTER_ARG...]      # pull the printer's cable / plug a fresh one in
+#                                                 # (its script: these arguments, else the first's)
 #   usbc_add_queue NAME                           # the queue as a desktop makes it: the device
 #                                                 # lpinfo lists, the PPD its 1284 device ID finds
 #
@@ -36,8 +37,24 @@ usbc_start_cupsd() {
   trap pcupsd_stop EXIT  # the work folder is the first pass's to remove
 }
 
-usbc_unplug() { kill -USR1 "$VPRINTER_USB_HOST"; }
-usbc_plug() { kill -USR2 "$VPRINTER_USB_HOST"; }
+# Sends the bus SIGNAL and waits until it has been carried out.
+usbc_bus() {
+  local done i
+  done=$(cat "$VPRINTER_USB_EVENTS")
+  kill "-$1" "$VPRINTER_USB_HOST"
+  for ((i = 0; i < 300; i++)); do
+    [ "$(cat "$VPRINTER_USB_EVENTS")" -gt "$done" ] && return 0
+    sleep 0.05
+  done
+  echo "FAIL: the bus did not carry out SIG$1"
+  return 1
+}
+
+usbc_unplug() { usbc_bus USR1; }
+usbc_plug() {
+  [ $# = 0 ] || echo "--out $E2E_WORK/printer $*" >"$VPRINTER_USB_NEXT"
+  usbc_bus USR2
+}
 
 # The device's line of `lpinfo -l -v` for our printer: field=value lines.
 usbc_device_info() {

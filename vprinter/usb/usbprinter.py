@@ -4,8 +4,7 @@ Two device emulations, both thin: the printer's behaviour lives in the vprinter-
 that each one runs, which receives the host's bytes on its standard input and writes its
 answers on its standard output.
 
-- UsbPrinter answers the usbfs ioctls of /dev/bus/usb/001/002 (or the next number after a
-  replug), a device 7a4e:1201 with
+- UsbPrinter answers the usbfs ioctls of /dev/bus/usb/001/002, a device 7a4e:1201 with
   interface 0 (class 7 printer, subclass 1, protocol 2 bidirectional) and bulk endpoints 0x03
   (OUT) and 0x83 (IN), as libusb-1.0 uses them: GET_CAPABILITIES, GETDRIVER,
   IOCTL(DISCONNECT), SETCONFIGURATION, SETINTERFACE, RESET, CLAIM/RELEASEINTERFACE,
@@ -112,25 +111,20 @@ def control_answer(setup):
         if request == 2 and not request_type & 0x80:  # SOFT_RESET
             return 0, b''
     return EPIPE, b''
+
+
 USB_SYSFS = '/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1'
-
-
-def usb_node(devnum):
-    return f'/dev/bus/usb/001/{devnum:03d}'
-
-
-def usb_record(devnum):
-    """The printer on port 1-1 with device number `devnum` (the bus numbers each plug-in anew)."""
-    return f"""P: /devices/pci0000:00/0000:00:14.0/usb1/1-1
-N: bus/usb/001/{devnum:03d}
-E: DEVNAME=/dev/bus/usb/001/{devnum:03d}
+USB_NODE = '/dev/bus/usb/001/002'
+USB_RECORD = f"""P: /devices/pci0000:00/0000:00:14.0/usb1/1-1
+N: bus/usb/001/002
+E: DEVNAME=/dev/bus/usb/001/002
 E: DEVTYPE=usb_device
 E: SUBSYSTEM=usb
 E: BUSNUM=001
-E: DEVNUM={devnum:03d}
+E: DEVNUM=002
 A: busnum=1
-A: devnum={devnum}
-A: dev=189:{devnum - 1}
+A: devnum=2
+A: dev=189:1
 A: idVendor=7a4e
 A: idProduct=1201
 A: speed=12
@@ -201,7 +195,17 @@ class UsbPrinter(UMockdev.IoctlBase):
         urb.update(28, struct.pack('<i', actual))
         self.done.setdefault(client, []).append(urb)
 
+    def _forget_closed_files(self):
+        """What the kernel does when a file is closed: its transfers and its claim go. umockdev
+        0.17 never calls IoctlBase.client_vanished, so closed files are found when needed."""
+        self.pending_in = [p for p in self.pending_in if p[0].get_connected()]
+        for client in [c for c in self.done if not c.get_connected()]:
+            del self.done[client]
+        if self.claimed_by is not None and not self.claimed_by.get_connected():
+            self.claimed_by = None
+
     def _pump(self):
+        self._forget_closed_files()
         while self.pending_in and (self.answer or self.zero_reads):
             client, urb, buf = self.pending_in.pop(0)
             if self.zero_reads:
@@ -289,6 +293,7 @@ class UsbPrinter(UMockdev.IoctlBase):
             self.driver = None
             return 0
         if request == CLAIMINTERFACE:
+            self._forget_closed_files()
             error = self.claim_errno or (EBUSY if self.driver else 0)  # the kernel: EBUSY while usblp holds it
             if not error and self.claimed_by not in (None, client):
                 error = EBUSY  # another open file holds it
@@ -319,14 +324,6 @@ class UsbPrinter(UMockdev.IoctlBase):
         client.complete(-1 if error else 0, error)
         return True
 
-    def do_client_vanished(self, client):
-        """A closed file (or an ended process): the kernel drops its transfers and its claim,
-        so the printer's next answer goes to whoever reads next."""
-        with self.lock:
-            self.pending_in = [p for p in self.pending_in if p[0] != client]
-            self.done.pop(client, None)
-            if self.claimed_by == client:
-                self.claimed_by = None
 
 
 class LpPrinter(UMockdev.IoctlBase):
@@ -383,19 +380,21 @@ class LpPrinter(UMockdev.IoctlBase):
         return True
 
 
-def add_usb_printer(testbed, frontend, args=(), devnum=2):
-    """Plugs the printer into `testbed` on the bus as device `devnum`; returns its UsbPrinter.
-    A printer plugged in again takes the next device number, as on a real bus (umockdev also
-    keeps a device node's ioctl handler after remove_device)."""
+def add_usb_printer(testbed, frontend, args=()):
+    """Plugs the printer into `testbed` on the bus; returns its UsbPrinter."""
     printer = UsbPrinter(frontend, list(args))
-    testbed.add_from_string(usb_record(devnum))
-    testbed.attach_ioctl(usb_node(devnum), printer)
+    testbed.add_from_string(USB_RECORD)
+    testbed.attach_ioctl(USB_NODE, printer)
     return printer
 
 
 def unplug_usb_printer(testbed, printer):
-    """Pulls the cable of a printer that add_usb_printer plugged in."""
+    """Pulls the cable of a printer that add_usb_printer plugged in. A printer plugged in again
+    takes the same device number (a real bus gives it the next one): a libusb that is already
+    running learns of new devices only from udev events, and under umockdev 0.17 it receives
+    none of the testbed's (Testbed.uevent included), so it would never find a new number."""
     printer.unplug()
+    testbed.detach_ioctl(USB_NODE)
     testbed.remove_device(USB_SYSFS)
 
 

@@ -18,8 +18,10 @@ r"""Runs one program against the virtual printer on an emulated USB bus (umockde
                         for programs that run until their user leaves
 
 The program finds this script's process id in VPRINTER_USB_HOST: SIGUSR1 to it pulls the USB
-printer's cable (mid-job if one is printing), SIGUSR2 plugs a fresh one in again (same --usb
-arguments; with --out its pages continue in the same folder).
+printer's cable (mid-job if one is printing), SIGUSR2 plugs a fresh one in again. The fresh
+printer's vprinter-usb arguments are those the program wrote into the file VPRINTER_USB_NEXT
+names, if it did, else --usb's (with --out its pages continue in the same folder). The file
+VPRINTER_USB_EVENTS names holds how many of these signals have been carried out.
 
 The program runs under umockdev-wrapper, inside a private mount namespace in which /dev/usb,
 if the host has it, is an empty tmpfs: the emulated nodes are reached through umockdev, and
@@ -34,6 +36,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', '..', 'vprinter', 'usb'))
@@ -77,14 +80,25 @@ def private_dev_command(program):
             'umockdev-wrapper', *program]
 
 
-def run(command, stop_after):
+def run(command, stop_after, events, events_file):
+    """Runs the program; meanwhile carries out the plug events its signals queued, one after
+    the other (a handler run inside another would plug a printer in before the unplug is done)."""
     program = subprocess.Popen(command)
-    try:
-        return program.wait(timeout=stop_after)
-    except subprocess.TimeoutExpired:
-        program.terminate()
-        program.wait(timeout=10)
-        return 0
+    deadline = None if stop_after is None else time.monotonic() + stop_after
+    while True:
+        while events:
+            events.pop(0)()
+            with open(events_file, 'r+') as f:
+                done = int(f.read() or 0) + 1
+                f.seek(0)
+                f.write(str(done))
+        try:
+            return program.wait(timeout=0.1)
+        except subprocess.TimeoutExpired:
+            if deadline is not None and time.monotonic() > deadline:
+                program.terminate()
+                program.wait(timeout=10)
+                return 0
 
 
 def main():
@@ -93,30 +107,43 @@ def main():
     testbed = UMockdev.Testbed.new()
     devices = []
     plugged = []  # the USB printer on the bus, if any
+    events = []   # plug and unplug, as the program's signals asked for them
+    next_args = os.path.join(tempfile.mkdtemp(), 'next-printer')
 
-    def plug(*_):
+    def plug():
         if plugged:
             return
-        usb = usbprinter.add_usb_printer(testbed, args.frontend, shlex.split(args.usb), devnum=2 + len(devices))
+        printer_args = args.usb
+        if devices and os.path.exists(next_args):
+            with open(next_args) as f:
+                printer_args = f.read()
+        usb = usbprinter.add_usb_printer(testbed, args.frontend, shlex.split(printer_args))
         usb.driver, usb.undetachable = args.driver, args.undetachable
         usb.claim_errno, usb.out_short, usb.zero_reads = args.claim_errno, args.short_write, args.zero_reads
         devices.append(usb)
         plugged.append(usb)
 
-    def unplug(*_):
+    def unplug():
         if plugged:
             usbprinter.unplug_usb_printer(testbed, plugged.pop())
 
     if args.usb is not None:
         plug()
-        signal.signal(signal.SIGUSR1, unplug)
-        signal.signal(signal.SIGUSR2, plug)
+        signal.signal(signal.SIGUSR1, lambda *_: events.append(unplug))
+        signal.signal(signal.SIGUSR2, lambda *_: events.append(plug))
         os.environ['VPRINTER_USB_HOST'] = str(os.getpid())
+        os.environ['VPRINTER_USB_NEXT'] = next_args
+    events_file = os.path.join(os.path.dirname(next_args), 'events')
+    with open(events_file, 'w') as f:
+        f.write('0')
+    os.environ['VPRINTER_USB_EVENTS'] = events_file
     for lp_arg in args.lp:
         minor, _, printer_args = lp_arg.partition(':')
         devices.append(usbprinter.add_lp_printer(testbed, int(minor), args.frontend, shlex.split(printer_args)))
 
-    status = run(private_dev_command(args.program), args.stop_after)
+    # umockdev's preload comes before a sanitizer build's runtime, which ASan refuses unless told.
+    os.environ['ASAN_OPTIONS'] = ':'.join(filter(None, ['verify_asan_link_order=0', os.environ.get('ASAN_OPTIONS')]))
+    status = run(private_dev_command(args.program), args.stop_after, events, events_file)
     for device in devices:
         device.printer.close()
     received = [data.decode('latin-1') for device in devices for data in device.received]
@@ -126,7 +153,7 @@ def main():
         status = status or MISSING_EXPECTED
     testbed_root = testbed.get_root_dir()
     del testbed
-    subprocess.run(['rm', '-rf', testbed_root])
+    subprocess.run(['rm', '-rf', testbed_root, os.path.dirname(next_args)])
     return status
 
 
