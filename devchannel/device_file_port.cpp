@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "permission_advice.h"
+
 namespace devchannel {
 
 namespace {
@@ -44,6 +46,11 @@ QByteArray DeviceFilePort::exchange(const QByteArray& command)
     }
     file->close();
     return answer;
+}
+
+QString DeviceFilePort::whyUnreachable()
+{
+    return permission::deviceAdvice(path_);
 }
 
 bool DeviceFilePort::send(const QByteArray& command)

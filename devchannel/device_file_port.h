@@ -19,6 +19,7 @@ public:
 
     QByteArray exchange(const QByteArray& command) override;
     bool send(const QByteArray& command) override;
+    QString whyUnreachable() override;
 
     void usePath(const QString& path) { path_ = path; }
 

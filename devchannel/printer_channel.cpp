@@ -56,7 +56,11 @@ bool PrinterChannel::checkStatus()
         if (profile_.pauseBetweenStatusAttempts)
             pause(kStatusRetryPause);
     }
-    showStatus(QCoreApplication::translate("devchannel", texts.failed));
+    // The failure keeps its words; when permission kept the printer out of reach, why and what
+    // to do follow.
+    const QString why = port().whyUnreachable();
+    const QString failed = QCoreApplication::translate("devchannel", texts.failed);
+    showStatus(why.isEmpty() ? failed : failed + u'\n' + why);
     return false;
 }
 

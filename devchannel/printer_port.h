@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include "channel_seams.h"
 
@@ -22,6 +23,9 @@ public:
     virtual QByteArray exchange(const QByteArray& command) = 0;
     // One command out, nothing read back; true when it was sent.
     virtual bool send(const QByteArray& command) = 0;
+    // Why the printer cannot be reached through this port when permission is the cause, and
+    // what to do; empty otherwise, or when the port cannot tell.
+    virtual QString whyUnreachable() { return {}; }
 };
 
 // The real bulk transport of this build for Seams::makeUsbPort; empty in a build without one.

@@ -280,7 +280,8 @@ void ReleaseadminTest::unreadablePasswordFileEndsProgram()
     QDir().mkpath(rig.passwordPath());  // a directory where the file should be: exists, but no file opens
     rig.start();
     rig.login(QStringLiteral("5094"));
-    QCOMPARE(rig.boxTexts(), box(kError, QStringLiteral("配置文件错误!")));
+    // The tool's own words, then why.
+    QCOMPARE(rig.boxTexts(), box(kError, QStringLiteral("配置文件错误!\n%1：Is a directory").arg(rig.passwordPath())));
     QVERIFY(!rig.finger->isVisible());
 }
 
@@ -349,7 +350,10 @@ void ReleaseadminTest::passwordChangeWithoutFile()
     dialog->findChild<QLineEdit*>(QStringLiteral("pssdedit"))->setText(QStringLiteral("abcd"));
     dialog->findChild<QLineEdit*>(QStringLiteral("pssdedit2"))->setText(QStringLiteral("abcd"));
     dialog->findChild<QPushButton*>(QStringLiteral("ok"))->click();
-    QCOMPARE(rig.boxTexts(), box(kNotice, QStringLiteral("文件丢失，请重新安装!")));
+    QCOMPARE(rig.boxTexts(),
+             box(kNotice, QStringLiteral("文件丢失，请重新安装!\n%1 不存在：请重新安装 velqor-tb7350dn-driver 软件包，或以 root "
+                                         "身份运行 /opt/velqor/tb7350dn/bin/velqor-layout。")
+                              .arg(rig.passwordPath())));
     QVERIFY(!dialog->isVisible());
     QVERIFY(!QFile::exists(rig.passwordPath()));
 }

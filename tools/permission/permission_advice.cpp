@@ -26,17 +26,23 @@ QString userName()
     return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
 }
 
-// Whether the process holds `gid` now (its own or a supplementary group).
+// Whether the process holds `gid` now, its own group or one of the groups the login gave it
+// (the kernel's list, /proc/self/status).
 bool inForce(gid_t gid)
 {
     if (::getegid() == gid)
         return true;
-    const int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(count > 0 ? count : 0);
-    if (count > 0 && ::getgroups(count, groups.data()) == count)
-        for (gid_t g : groups)
-            if (g == gid)
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (!line.startsWith("Groups:"))
+            continue;
+        for (const QByteArray& group : line.mid(7).simplified().split(' '))
+            if (!group.isEmpty() && group.toUInt() == gid)
                 return true;
+        return false;
+    }
     return false;
 }
 
@@ -106,6 +112,26 @@ QString writeAdvice(const QString& path)
         return {};
     }
     return fileAdvice(path, errno);
+}
+
+QString deviceAdvice(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (errno != EACCES && errno != EPERM)
+        return {};
+    const QString lead = QCoreApplication::translate("permission", "没有使用打印机 %1 的权限。").arg(path);
+    group g {};
+    std::vector<char> buffer;
+    if (owningGroup(path, &g, buffer) && g.gr_gid != 0) {
+        const QString advice = adviceFor(g);
+        if (!advice.isEmpty())
+            return lead + advice;
+    }
+    return lead + QCoreApplication::translate("permission", "请管理员检查它的所有者和权限。");
 }
 
 QString groupAdvice(const QString& groupName)

@@ -11,6 +11,11 @@ namespace permission {
 // modes, or reinstall when it is missing. Empty when it can be opened.
 QString writeAdvice(const QString& path);
 
+// Why the printer's device file `path` cannot be opened, when that is a matter of permission,
+// and what to do (join the device's group, or log in again); empty for any other cause, such
+// as no printer plugged in.
+QString deviceAdvice(const QString& path);
+
 // Why an action that only members of `group` may take was refused, and what to do; empty when
 // the user is root or in force a member, so that the refusal has another reason.
 QString groupAdvice(const QString& group);

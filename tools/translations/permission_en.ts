@@ -31,5 +31,13 @@
         <source>没有修改 %1 的权限：请管理员以 root 身份运行 %2，恢复安装时的所有者和权限。</source>
         <translation>You may not change %1: ask an administrator to run %2 as root, which restores the owners and modes of the install.</translation>
     </message>
+    <message>
+        <source>没有使用打印机 %1 的权限。</source>
+        <translation>You may not use the printer %1. </translation>
+    </message>
+    <message>
+        <source>请管理员检查它的所有者和权限。</source>
+        <translation>Ask an administrator to check its owner and mode.</translation>
+    </message>
 </context>
 </TS>
