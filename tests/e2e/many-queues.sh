@@ -70,7 +70,7 @@ wait_jobs() {
   JOBS=()
 }
 
-seconds_since() { echo "scale=1; ($(date +%s%N) - $1) / 1000000000" | bc; }
+seconds_since() { awk -v from="$1" -v to="$(date +%s%N)" 'BEGIN { printf "%.1f", (to - from) / 1e9 }'; }
 
 # One network job alone, then two network queues at once, then the four queues at once.
 t0=$(date +%s%N)

@@ -115,7 +115,7 @@ mean_seconds() {
     [ -n "$end" ] && [ -n "$start" ] || continue
     sum=$((sum + end - start)) count=$((count + 1))
   done
-  [ $count -gt 0 ] && echo "scale=1; $sum / $count" | bc
+  [ $count -gt 0 ] && awk -v sum=$sum -v count=$count 'BEGIN { printf "%.1f", sum / count }'
 }
 first=$(mean_seconds "${IDS[@]:0:20}")
 last=$(mean_seconds "${IDS[@]:$(( ${#IDS[@]} > 20 ? ${#IDS[@]} - 20 : 0 ))}")
