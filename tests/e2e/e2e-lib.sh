@@ -49,6 +49,11 @@ e2e_isolate() {
 }
 
 e2e_cleanup() {
+  local name
+  for name in "${!E2E_PRINTER_PIDS[@]}"; do
+    kill -TERM "${E2E_PRINTER_PIDS[$name]}" 2>/dev/null && wait "${E2E_PRINTER_PIDS[$name]}" 2>/dev/null
+    unset "E2E_PRINTER_PIDS[$name]"
+  done
   if [ -n "$E2E_PRINTER_PID" ]; then
     kill -TERM "$E2E_PRINTER_PID" 2>/dev/null
     wait "$E2E_PRINTER_PID" 2>/dev/null
@@ -109,6 +114,25 @@ e2e_start_printer() {
     sleep 0.05
   done
   echo "FAIL: the virtual printer did not start"; cat "$E2E_WORK/printer.log"
+  exit 1
+}
+
+# More virtual printers, one per NAME, for tests with several queues: the printer's output in
+# E2E_PRINTER_OUTS[NAME], its port in E2E_PORT; e2e_cleanup stops them.
+declare -A E2E_PRINTER_OUTS E2E_PRINTER_PIDS
+e2e_start_named_printer() {
+  local name=$1 i
+  shift
+  E2E_PRINTER_OUTS[$name]=$E2E_WORK/printer-$name
+  mkdir -p "${E2E_PRINTER_OUTS[$name]}"
+  "$@" --port 0 --out "${E2E_PRINTER_OUTS[$name]}" >"$E2E_WORK/$name.port" 2>"$E2E_WORK/$name.log" &
+  E2E_PRINTER_PIDS[$name]=$!
+  for ((i = 0; i < 100; i++)); do
+    E2E_PORT=$(head -n 1 "$E2E_WORK/$name.port" 2>/dev/null)
+    [ -n "$E2E_PORT" ] && return 0
+    sleep 0.05
+  done
+  echo "FAIL: the virtual printer $name did not start"; cat "$E2E_WORK/$name.log"
   exit 1
 }
 

@@ -14,32 +14,20 @@ e2e_setup "$BUILD"
 
 QUEUES=(U1 U2 N1 N2)
 declare -A MODEL=([U1]=TB7350DN [U2]=TB7350DN [N1]=TB7350DN_NET [N2]=TB7350DN_NET)
-declare -A PRINTER_PID PRINTER_OUT EXPECTED
+declare -A EXPECTED
 W=600 H=800 PAGES_PER_JOB=5   # a small raster on A4 at 300 dpi keeps the jobs quick
 OPTIONS=(-o PageSize=A4 -o Resolution=300dpi -o ColorMode=Color)
 FOREIGN_PID=
 
 stop_all() {
-  local q
   [ -n "$FOREIGN_PID" ] && kill "$FOREIGN_PID" 2>/dev/null
-  for q in "${QUEUES[@]}"; do
-    [ -n "${PRINTER_PID[$q]:-}" ] && kill -TERM "${PRINTER_PID[$q]}" 2>/dev/null && wait "${PRINTER_PID[$q]}" 2>/dev/null
-  done
   e2e_cleanup
 }
 trap stop_all EXIT
 
 for q in "${QUEUES[@]}"; do
-  PRINTER_OUT[$q]=$E2E_WORK/printer-$q
-  mkdir -p "${PRINTER_OUT[$q]}"
-  "$VPRINTERD" --port 0 --out "${PRINTER_OUT[$q]}" >"$E2E_WORK/$q.port" 2>"$E2E_WORK/$q.log" &
-  PRINTER_PID[$q]=$!
-  for ((i = 0; i < 100; i++)); do
-    [ -s "$E2E_WORK/$q.port" ] && break
-    sleep 0.05
-  done
-  port=$(head -n 1 "$E2E_WORK/$q.port")
-  lpadmin -p "$q" -E -m "${MODEL[$q]}.ppd" -v "socket://127.0.0.1:$port/?snmp=false" \
+  e2e_start_named_printer "$q" "$VPRINTERD"
+  lpadmin -p "$q" -E -m "${MODEL[$q]}.ppd" -v "socket://127.0.0.1:$E2E_PORT/?snmp=false" \
     || { echo "FAIL: lpadmin $q"; exit 1; }
   EXPECTED[$q]=""
 done
@@ -107,10 +95,10 @@ ipcrm -S 102 -M 102
 # One job cancelled while it prints, beside three others.
 for q in U1 U2 N1; do submit "$q" $((doc++)); done
 document $doc
-sent_before=$(grep -c 'RasterObject.Data#' "${PRINTER_OUT[N2]}/transcript.txt")
+sent_before=$(grep -c 'RasterObject.Data#' "${E2E_PRINTER_OUTS[N2]}/transcript.txt")
 victim=$(pcupsd_submit -d N2 "${OPTIONS[@]}" "$E2E_WORK/doc$doc.ras")
 for ((i = 0; i < 600; i++)); do
-  [ "$(grep -c 'RasterObject.Data#' "${PRINTER_OUT[N2]}/transcript.txt")" -gt "$sent_before" ] && break
+  [ "$(grep -c 'RasterObject.Data#' "${E2E_PRINTER_OUTS[N2]}/transcript.txt")" -gt "$sent_before" ] && break
   sleep 0.1
 done
 cancel "$victim"
@@ -123,15 +111,15 @@ wait_jobs
 for q in "${QUEUES[@]}"; do
   read -ra want <<<"${EXPECTED[$q]}"
   for ((i = 0; i < 100; i++)); do
-    [ "$(grep -c '^page ' "${PRINTER_OUT[$q]}/pages.txt" 2>/dev/null)" -ge ${#want[@]} ] && break
+    [ "$(grep -c '^page ' "${E2E_PRINTER_OUTS[$q]}/pages.txt" 2>/dev/null)" -ge ${#want[@]} ] && break
     sleep 0.1
   done
-  printed=$(grep -c "^page " "${PRINTER_OUT[$q]}/pages.txt")
+  printed=$(grep -c "^page " "${E2E_PRINTER_OUTS[$q]}/pages.txt")
   check "$q printed ${#want[@]} pages" '[ "$printed" = ${#want[@]} ] || { [ $q = N2 ] && [ "$printed" -le $((${#want[@]} + PAGES_PER_JOB)) ]; }'
   for ((n = 1; n <= ${#want[@]}; n++)); do
     IFS=: read -r d p <<<"${want[n - 1]}"
     check "$q page $n is document $d page $p" \
-      '"$PAGES" check "${PRINTER_OUT[$q]}/page-$n.png" --page $p --doc $d --width $W --height $H --red yes >/dev/null'
+      '"$PAGES" check "${E2E_PRINTER_OUTS[$q]}/page-$n.png" --page $p --doc $d --width $W --height $H --red yes >/dev/null'
   done
 done
 

@@ -15,7 +15,7 @@ e2e_setup "$BUILD"
 
 QUEUES=(U1 U2 N1 N2 APP)
 declare -A MODEL=([U1]=TB7350DN [U2]=TB7350DN [N1]=TB7350DN_NET [N2]=TB7350DN_NET)
-declare -A PRINTER_PID PRINTER_OUT EXPECTED
+declare -A EXPECTED
 W=400 H=500       # small rasters on A4 at 300 dpi keep 200 jobs quick
 # The application takes whole pages of PWG raster, as IPP clients send them: 1-bit black keeps
 # them small.
@@ -24,36 +24,19 @@ PENDING_MAX=3     # jobs waiting per queue: the spool holds a few documents at a
 RANDOM=7350       # the same spread every run
 
 stop_all() {
-  local q
   app_stop
-  for q in "${QUEUES[@]}"; do
-    [ -n "${PRINTER_PID[$q]:-}" ] && kill -TERM "${PRINTER_PID[$q]}" 2>/dev/null && wait "${PRINTER_PID[$q]}" 2>/dev/null
-  done
   e2e_cleanup
 }
 trap stop_all EXIT
 
-start_printer() {
-  local q=$1 i
-  PRINTER_OUT[$q]=$E2E_WORK/printer-$q
-  mkdir -p "${PRINTER_OUT[$q]}"
-  "$VPRINTERD" --port 0 --out "${PRINTER_OUT[$q]}" >"$E2E_WORK/$q.port" 2>"$E2E_WORK/$q.log" &
-  PRINTER_PID[$q]=$!
-  for ((i = 0; i < 100; i++)); do
-    [ -s "$E2E_WORK/$q.port" ] && break
-    sleep 0.05
-  done
-  PORT=$(head -n 1 "$E2E_WORK/$q.port")
-}
-
 for q in "${QUEUES[@]}"; do
-  start_printer "$q"
+  e2e_start_named_printer "$q" "$VPRINTERD"
   EXPECTED[$q]=""
   if [ "$q" = APP ]; then
-    app_start "$BUILD/printerapp/net/tb7350dn-printer-app" "socket://127.0.0.1:$PORT"
+    app_start "$BUILD/printerapp/net/tb7350dn-printer-app" "socket://127.0.0.1:$E2E_PORT"
     lpadmin -p APP -E -m everywhere -v "$APP_URI" || { echo "FAIL: lpadmin -m everywhere"; exit 1; }
   else
-    lpadmin -p "$q" -E -m "${MODEL[$q]}.ppd" -v "socket://127.0.0.1:$PORT/?snmp=false" 2>/dev/null \
+    lpadmin -p "$q" -E -m "${MODEL[$q]}.ppd" -v "socket://127.0.0.1:$E2E_PORT/?snmp=false" 2>/dev/null \
       || { echo "FAIL: lpadmin $q"; exit 1; }
   fi
 done
@@ -90,28 +73,10 @@ for i in "${!IDS[@]}"; do
 done
 
 # Time per job, as CUPS recorded it (whole seconds), over the first and the last 20 jobs.
-job_seconds() {
-  local t=$PCUPSD_ROOT/run/job-times.test
-  cat >"$t" <<'EOT'
-{
-  OPERATION Get-Job-Attributes
-  GROUP operation-attributes-tag
-  ATTR charset attributes-charset utf-8
-  ATTR naturalLanguage attributes-natural-language en
-  ATTR uri job-uri $uri
-  ATTR name requesting-user-name root
-  DISPLAY time-at-processing
-  DISPLAY time-at-completed
-}
-EOT
-  local out
-  out=$(ipptool -t "ipp://127.0.0.1:$PCUPSD_PORT/jobs/$1" "$t")
-  echo "$(sed -n 's/.*time-at-processing (integer) = //p' <<<"$out") $(sed -n 's/.*time-at-completed (integer) = //p' <<<"$out")"
-}
 mean_seconds() {
   local id sum=0 count=0 start end
   for id in "$@"; do
-    read -r start end <<<"$(job_seconds "$id")"
+    read -r start end <<<"$(pcupsd_job_times "$id")"
     [ -n "$end" ] && [ -n "$start" ] || continue
     sum=$((sum + end - start)) count=$((count + 1))
   done
@@ -124,10 +89,10 @@ printed=0
 for q in "${QUEUES[@]}"; do
   read -ra want <<<"${EXPECTED[$q]}"
   for ((i = 0; i < 100; i++)); do
-    [ "$(grep -c '^page ' "${PRINTER_OUT[$q]}/pages.txt" 2>/dev/null)" -ge ${#want[@]} ] && break
+    [ "$(grep -c '^page ' "${E2E_PRINTER_OUTS[$q]}/pages.txt" 2>/dev/null)" -ge ${#want[@]} ] && break
     sleep 0.1
   done
-  got=$(grep -c '^page ' "${PRINTER_OUT[$q]}/pages.txt" 2>/dev/null)
+  got=$(grep -c '^page ' "${E2E_PRINTER_OUTS[$q]}/pages.txt" 2>/dev/null)
   printed=$((printed + got))
   check "$q printed ${#want[@]} pages" '[ "$got" = ${#want[@]} ]'
   wrong=0 size=(--width $W --height $H --red yes)
@@ -136,9 +101,9 @@ for q in "${QUEUES[@]}"; do
     # A whole page comes back at the resolution the driverless queue chose, its edges rounded
     # there: a page of another document or number differs by a whole block.
     [ "$q" = APP ] && read -r -a size <<<"$(identify -format '--width %w --height %h --red no --tolerance 20000' \
-      "${PRINTER_OUT[$q]}/page-$n.png")"
-    "$PAGES" check "${PRINTER_OUT[$q]}/page-$n.png" --page $p --doc $d "${size[@]}" >/dev/null \
-      || { wrong=$((wrong + 1)); echo "$q page $n is not document $d page $p"; [ -n "${SOAK_KEEP:-}" ] && cp "${PRINTER_OUT[$q]}/page-$n.png" "/tmp/soak-$q-$n.png"; }
+      "${E2E_PRINTER_OUTS[$q]}/page-$n.png")"
+    "$PAGES" check "${E2E_PRINTER_OUTS[$q]}/page-$n.png" --page $p --doc $d "${size[@]}" >/dev/null \
+      || { wrong=$((wrong + 1)); echo "$q page $n is not document $d page $p"; [ -n "${SOAK_KEEP:-}" ] && cp "${E2E_PRINTER_OUTS[$q]}/page-$n.png" "/tmp/soak-$q-$n.png"; }
   done
   check "$q printed each page of its own jobs, in order" '[ $wrong = 0 ]'
 done

@@ -15,6 +15,7 @@
 #     lpadmin -p Q -E -m TB7350DN_NET.ppd -v "socket://127.0.0.1:$port/?snmp=false"
 #     id=$(pcupsd_submit -d Q file.pdf)
 #     pcupsd_wait_job "$id" 60 && pcupsd_job_state "$id"     # completed, canceled, aborted ...
+#     pcupsd_job_times "$id"       # when CUPS began and ended it
 #     pcupsd_printer_status Q      # printer-state=... printer-state-reasons=... printer-state-message=...
 # pcupsd_start installs an EXIT trap (and INT/TERM traps that exit) calling pcupsd_stop. A
 # script that sets its own EXIT trap afterwards must call pcupsd_stop from it.
@@ -189,21 +190,31 @@ pcupsd_submit() {
   lp "$@" | sed -n 's/^request id is .*-\([0-9]*\) .*/\1/p'
 }
 
+# ipptool's answer to Get-Job-Attributes for a job, with the given attributes shown.
+pcupsd_job_attributes() {
+  local id=${1:?job id} t=$PCUPSD_ROOT/run/get-job.test name
+  shift
+  {
+    printf '%s\n' '{' '  OPERATION Get-Job-Attributes' '  GROUP operation-attributes-tag' \
+      '  ATTR charset attributes-charset utf-8' '  ATTR naturalLanguage attributes-natural-language en' \
+      '  ATTR uri job-uri $uri' '  ATTR name requesting-user-name root'
+    for name in "$@"; do echo "  DISPLAY $name"; done
+    echo '}'
+  } >"$t"
+  ipptool -t "ipp://127.0.0.1:$PCUPSD_PORT/jobs/$id" "$t"
+}
+
 # IPP job-state of a job: pending, pending-held, processing, processing-stopped, canceled, aborted, completed.
 pcupsd_job_state() {
-  local t=$PCUPSD_ROOT/run/get-job.test
-  cat > "$t" <<'EOT'
-{
-  OPERATION Get-Job-Attributes
-  GROUP operation-attributes-tag
-  ATTR charset attributes-charset utf-8
-  ATTR naturalLanguage attributes-natural-language en
-  ATTR uri job-uri $uri
-  ATTR name requesting-user-name root
-  DISPLAY job-state
+  pcupsd_job_attributes "${1:?job id}" job-state | sed -n 's/.*job-state (enum) = //p'
 }
-EOT
-  ipptool -t "ipp://127.0.0.1:$PCUPSD_PORT/jobs/${1:?job id}" "$t" | sed -n 's/.*job-state (enum) = //p'
+
+# When CUPS began and ended a job, in its whole seconds: "PROCESSING COMPLETED" (empty while
+# it has not).
+pcupsd_job_times() {
+  local out
+  out=$(pcupsd_job_attributes "${1:?job id}" time-at-processing time-at-completed)
+  echo "$(sed -n 's/.*time-at-processing (integer) = //p' <<<"$out") $(sed -n 's/.*time-at-completed (integer) = //p' <<<"$out")"
 }
 
 # A queue's state as CUPS reports it, on one line:
