@@ -136,6 +136,17 @@ e2e_start_named_printer() {
   exit 1
 }
 
+# Pages a named printer has printed, once it lists at least COUNT (or after 10 s): a page is
+# written when its job's connection has closed.
+e2e_printed_pages() {
+  local pages=${E2E_PRINTER_OUTS[$1]}/pages.txt i
+  for ((i = 0; i < 100; i++)); do
+    [ "$(grep -c '^page ' "$pages" 2>/dev/null)" -ge "$2" ] && break
+    sleep 0.1
+  done
+  grep -c '^page ' "$pages" 2>/dev/null
+}
+
 e2e_add_queue() {
   lpadmin -p "$1" -E -m "$2.ppd" -v "socket://127.0.0.1:$E2E_PRINTER_PORT/?snmp=false" 2>/dev/null
 }

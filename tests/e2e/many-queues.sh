@@ -107,14 +107,10 @@ check "the cancelled job is canceled" '[ "$(pcupsd_job_state $victim)" = cancele
 wait_jobs
 
 # Each printer: exactly its own pages, in order (N2 may add pages of its cancelled job after
-# them). A page is written once its job's connection has closed.
+# them).
 for q in "${QUEUES[@]}"; do
   read -ra want <<<"${EXPECTED[$q]}"
-  for ((i = 0; i < 100; i++)); do
-    [ "$(grep -c '^page ' "${E2E_PRINTER_OUTS[$q]}/pages.txt" 2>/dev/null)" -ge ${#want[@]} ] && break
-    sleep 0.1
-  done
-  printed=$(grep -c "^page " "${E2E_PRINTER_OUTS[$q]}/pages.txt")
+  printed=$(e2e_printed_pages "$q" ${#want[@]})
   check "$q printed ${#want[@]} pages" '[ "$printed" = ${#want[@]} ] || { [ $q = N2 ] && [ "$printed" -le $((${#want[@]} + PAGES_PER_JOB)) ]; }'
   for ((n = 1; n <= ${#want[@]}; n++)); do
     IFS=: read -r d p <<<"${want[n - 1]}"

@@ -88,11 +88,7 @@ last=$(mean_seconds "${IDS[@]:$(( ${#IDS[@]} > 20 ? ${#IDS[@]} - 20 : 0 ))}")
 printed=0
 for q in "${QUEUES[@]}"; do
   read -ra want <<<"${EXPECTED[$q]}"
-  for ((i = 0; i < 100; i++)); do
-    [ "$(grep -c '^page ' "${E2E_PRINTER_OUTS[$q]}/pages.txt" 2>/dev/null)" -ge ${#want[@]} ] && break
-    sleep 0.1
-  done
-  got=$(grep -c '^page ' "${E2E_PRINTER_OUTS[$q]}/pages.txt" 2>/dev/null)
+  got=$(e2e_printed_pages "$q" ${#want[@]})
   printed=$((printed + got))
   check "$q printed ${#want[@]} pages" '[ "$got" = ${#want[@]} ]'
   wrong=0 size=(--width $W --height $H --red yes)
