@@ -314,9 +314,10 @@ void debugBanner(const char* text);
 void finishJob(int lockResult, std::int32_t pageCount);
 // Steps 9 to 21 of the job; ends the process.
 [[noreturn]] void runJob(int argc, char* argv[]);
-// Attaches to the converter's hand-off channel, creating it when the converter has not yet.
-// While the key holds objects that are not the channel, tries again every 500 ms, 20 tries in
-// all; then false, with the reason in jobError.
+// Attaches to the converter's hand-off channel: the job channel it names on standard input, or
+// else the fixed one, created when the converter has not yet made it. While the fixed key holds
+// objects that are not the channel, tries again every 500 ms, 20 tries in all. False, with the
+// reason in jobError, when it cannot attach or the converter ended without a channel.
 bool attachHandoff();
 // Why the job could not print everything, "" when nothing failed; written as the job's last
 // "ERROR:" line, after the printer's ready status, so that it is what the queue shows.
