@@ -7,6 +7,7 @@
 #   e2e_setup BUILD_DIR       # e2e_install BUILD_DIR (the chain's install scripts, staged, then
 #                             # copied into the tmpfs) and e2e_start_cupsd (private cupsd on what was installed)
 #   e2e_start_printer VPRINTERD [ARG...]   # the virtual printer on a free loopback port
+#   e2e_wait_for SECONDS 'COMMAND'         # until COMMAND succeeds
 #   e2e_add_queue NAME MODEL  # queue on the virtual printer with the installed PPD MODEL
 #   check "what" 'shell condition'         # records a failure, goes on
 #   e2e_check_testpage LABEL E2E_PAGES PNG PAGE_LINES   # CUPS's test page as printed
@@ -101,32 +102,13 @@ e2e_setup() {
   e2e_start_cupsd
 }
 
-# The virtual printer's TCP front-end: it prints its port on its first output line.
-e2e_start_printer() {
-  E2E_PRINTER_OUT=$E2E_WORK/printer
-  mkdir -p "$E2E_PRINTER_OUT"
-  "$@" >"$E2E_WORK/printer.port" 2>"$E2E_WORK/printer.log" &
-  E2E_PRINTER_PID=$!
-  local i
-  for ((i = 0; i < 100; i++)); do
-    E2E_PRINTER_PORT=$(head -n 1 "$E2E_WORK/printer.port" 2>/dev/null)
-    [ -n "$E2E_PRINTER_PORT" ] && return 0
-    sleep 0.05
-  done
-  echo "FAIL: the virtual printer did not start"; cat "$E2E_WORK/printer.log"
-  exit 1
-}
-
-# More virtual printers, one per NAME, for tests with several queues: the printer's output in
-# E2E_PRINTER_OUTS[NAME], its port in E2E_PORT; e2e_cleanup stops them.
-declare -A E2E_PRINTER_OUTS E2E_PRINTER_PIDS
-e2e_start_named_printer() {
+# Starts a virtual printer (COMMAND...) with its port and log in E2E_WORK/NAME.port and .log and
+# waits for its port: E2E_PORT, and its pid in E2E_LAUNCHED.
+e2e_launch_printer() {
   local name=$1 i
   shift
-  E2E_PRINTER_OUTS[$name]=$E2E_WORK/printer-$name
-  mkdir -p "${E2E_PRINTER_OUTS[$name]}"
-  "$@" --port 0 --out "${E2E_PRINTER_OUTS[$name]}" >"$E2E_WORK/$name.port" 2>"$E2E_WORK/$name.log" &
-  E2E_PRINTER_PIDS[$name]=$!
+  "$@" >"$E2E_WORK/$name.port" 2>"$E2E_WORK/$name.log" &
+  E2E_LAUNCHED=$!
   for ((i = 0; i < 100; i++)); do
     E2E_PORT=$(head -n 1 "$E2E_WORK/$name.port" 2>/dev/null)
     [ -n "$E2E_PORT" ] && return 0
@@ -134,6 +116,37 @@ e2e_start_named_printer() {
   done
   echo "FAIL: the virtual printer $name did not start"; cat "$E2E_WORK/$name.log"
   exit 1
+}
+
+# The virtual printer's TCP front-end: it prints its port on its first output line.
+e2e_start_printer() {
+  E2E_PRINTER_OUT=$E2E_WORK/printer
+  mkdir -p "$E2E_PRINTER_OUT"
+  e2e_launch_printer printer "$@"
+  E2E_PRINTER_PID=$E2E_LAUNCHED E2E_PRINTER_PORT=$E2E_PORT
+}
+
+# More virtual printers, one per NAME, for tests with several queues: the printer's output in
+# E2E_PRINTER_OUTS[NAME], its port in E2E_PORT; e2e_cleanup stops them.
+declare -A E2E_PRINTER_OUTS E2E_PRINTER_PIDS
+e2e_start_named_printer() {
+  local name=$1
+  shift
+  E2E_PRINTER_OUTS[$name]=$E2E_WORK/printer-$name
+  mkdir -p "${E2E_PRINTER_OUTS[$name]}"
+  e2e_launch_printer "$name" "$@" --port 0 --out "${E2E_PRINTER_OUTS[$name]}"
+  E2E_PRINTER_PIDS[$name]=$E2E_LAUNCHED
+}
+
+# Waits up to SECONDS for COMMAND (evaluated) to succeed.
+e2e_wait_for() {
+  local seconds=$1 i
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do
+    eval "$*" && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # Pages a named printer has printed, once it lists at least COUNT (or after 10 s): a page is

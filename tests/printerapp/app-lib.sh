@@ -95,6 +95,22 @@ app_wait_job() {
   echo "$state"
 }
 
+# Prints a file as app_print does, writing its reasons every 0.1 s to $E2E_WORK/reasons
+# while the request lasts; writes the job id.
+app_print_watching() {
+  local pid i
+  app_print "$@" >"$E2E_WORK/print-watched" &
+  pid=$!
+  : >"$E2E_WORK/reasons"
+  for ((i = 0; i < 300; i++)); do
+    app_reasons >>"$E2E_WORK/reasons"
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  wait $pid
+  cat "$E2E_WORK/print-watched"
+}
+
 # Prints a file and writes the job id.
 app_print() {
   ipptool -t "$APP_URI" -f "$1" -d format="${2:-image/pwg-raster}" -d mode="${3:-color}" \

@@ -16,16 +16,6 @@ app_work
 unset LC_ALL LC_MESSAGES LANG   # the application's messages in English
 "$PAGES" raster "$E2E_WORK/job.pwg" --pages 1 --width 2480 --height 3508 --dpi 300 --space rgb --pwg yes
 
-# Waits up to SECONDS for COMMAND to succeed.
-wait_for() {
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    eval "$*" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # Jammed after the black plane: the job stays mid-page while the printer is killed.
 e2e_start_printer "$VPRINTERD" --port 0 --out "$E2E_WORK/printer" \
@@ -34,7 +24,7 @@ PORT=$E2E_PRINTER_PORT
 app_start "$BUILD/printerapp/net/tb7350dn-printer-app" "socket://127.0.0.1:$PORT"
 app_print "$E2E_WORK/job.pwg" >/dev/null &
 print_pid=$!
-wait_for 20 'app_reasons | grep -q media-jam'
+e2e_wait_for 20 'app_reasons | grep -q media-jam'
 check "the job was held mid-page" 'app_reasons | grep -q media-jam'
 kill -KILL "$E2E_PRINTER_PID"; wait "$E2E_PRINTER_PID" 2>/dev/null; E2E_PRINTER_PID=
 state=$(app_wait_job 1 60)
@@ -45,7 +35,7 @@ check "printer-state-reasons shows offline" 'app_reasons | grep -qw offline'
 
 app_print "$E2E_WORK/job.pwg" >"$E2E_WORK/job2" &
 print_pid=$!
-wait_for 20 '[ "$(app_job_message 2)" = "$GONE" ]'
+e2e_wait_for 20 '[ "$(app_job_message 2)" = "$GONE" ]'
 check "a job sent while the printer is gone says so" '[ "$(app_job_message 2)" = "$GONE" ]'
 check "and waits" '[ "$(app_job_state 2)" = processing ]'
 check "offline is still shown" 'app_reasons | grep -qw offline'
@@ -55,7 +45,7 @@ e2e_start_printer "$VPRINTERD" --port "$PORT" --out "$E2E_WORK/printer2"
 state=$(app_wait_job 2 60)
 wait $print_pid
 check "the waiting job printed once the printer was back" '[ "$state" = completed ]'
-check "and offline is gone" 'wait_for 10 "! app_reasons | grep -qw offline"'
+check "and offline is gone" 'e2e_wait_for 10 "! app_reasons | grep -qw offline"'
 check "no reason is left" '[ "$(app_reasons)" = none ]'
 check "writes to the killed printer left no signal lines on standard error" '! grep -q "signal SIGPIPE" "$E2E_WORK/app.out"'
 if [ "$E2E_FAILED" != 0 ]; then

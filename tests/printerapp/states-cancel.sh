@@ -21,15 +21,7 @@ app_work
 # the jam for three more polls, a second each.
 e2e_start_printer "$VPRINTERD" --port 0 --out "$E2E_WORK/printer" --script 'Status?=0001,0001,3070,3070,3070'
 app_start "$APP" "socket://127.0.0.1:$E2E_PRINTER_PORT"
-app_print "$E2E_WORK/job.pwg" >"$E2E_WORK/job1" &
-print_pid=$!
-: >"$E2E_WORK/reasons"
-for ((i = 0; i < 300; i++)); do
-  app_reasons >>"$E2E_WORK/reasons"
-  kill -0 $print_pid 2>/dev/null || break
-  sleep 0.1
-done
-wait $print_pid
+app_print_watching "$E2E_WORK/job.pwg" >"$E2E_WORK/job1"
 check "the jammed job completed" '[ "$(app_job_state 1)" = completed ]'
 check "media-jam shown while the printer reported it" 'grep -q "media-jam" "$E2E_WORK/reasons"'
 check "media-jam cleared after the job" '! app_reasons | grep -q "media-jam"'

@@ -20,15 +20,6 @@ trap app_stop EXIT  # the work folder is the first pass's to remove
 unset LC_ALL LC_MESSAGES LANG   # the application's messages in English
 GONE="The printer cannot be reached"
 
-wait_for() {  # SECONDS COMMAND: until COMMAND succeeds
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    eval "$*" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 "$APP" devices >"$E2E_WORK/devices"
 check "the application lists the printer ($(cat "$E2E_WORK/devices"))" \
@@ -37,15 +28,7 @@ app_start "$APP" "$USBC_URI"
 "$PAGES" raster "$E2E_WORK/one.pwg" --pages 1 --width 2480 --height 3508 --dpi 300 --space rgb --pwg yes
 
 # 1. A jam while the job prints.
-app_print "$E2E_WORK/one.pwg" >/dev/null &
-print_pid=$!
-: >"$E2E_WORK/reasons"
-for ((i = 0; i < 300; i++)); do
-  app_reasons >>"$E2E_WORK/reasons"
-  kill -0 $print_pid 2>/dev/null || break
-  sleep 0.1
-done
-wait $print_pid
+app_print_watching "$E2E_WORK/one.pwg" >/dev/null
 check "the jammed job completed" '[ "$(app_wait_job 1 30)" = completed ]'
 check "media-jam shown while the printer reported it" 'grep -q "media-jam" "$E2E_WORK/reasons"'
 check "media-jam cleared after the job" '[ "$(app_reasons)" = none ]'
@@ -56,20 +39,20 @@ usbc_plug --answer 'Status?=0001*2' --answer 'Status?=3070*600'
 e2e_mark_printer
 app_print "$E2E_WORK/one.pwg" >/dev/null &
 print_pid=$!
-check "the job was held" 'wait_for 30 "app_reasons | grep -q media-jam"'
+check "the job was held" 'e2e_wait_for 30 "app_reasons | grep -q media-jam"'
 app_ipp "$APP_LIB_DIR/cancel-job.test" -t -d job=2 >/dev/null
 state=$(app_wait_job 2 30)
 wait $print_pid
 check "the cancelled job ended canceled ($state)" '[ "$state" = canceled ]'
-check "the printer was unlocked after the cancellation" 'wait_for 10 "e2e_stream_since_mark | grep -qx UnlockPrinter?"'
-check "the job's process has ended" 'wait_for 5 "[ -z \"\$(pgrep -P $APP_PID)\" ]"'
+check "the printer was unlocked after the cancellation" 'e2e_wait_for 10 "e2e_stream_since_mark | grep -qx UnlockPrinter?"'
+check "the job's process has ended" 'e2e_wait_for 5 "[ -z \"\$(pgrep -P $APP_PID)\" ]"'
 check "no page files or IPC objects left" \
   '[ -z "$(find "$APP_STATE/jobs" -mindepth 1)" ] && [ -z "$(ipcs -s -m | grep "^0x")" ]'
 
 # 3. The cable pulled while the printer holds a job.
 app_print "$E2E_WORK/one.pwg" >/dev/null &
 print_pid=$!
-check "the next job was held" 'wait_for 30 "[ \"\$(app_job_state 3)\" = processing ] && app_reasons | grep -q media-jam"'
+check "the next job was held" 'e2e_wait_for 30 "[ \"\$(app_job_state 3)\" = processing ] && app_reasons | grep -q media-jam"'
 usbc_unplug
 state=$(app_wait_job 3 60)
 wait $print_pid
@@ -77,7 +60,7 @@ check "the unplugged job ended aborted ($state)" '[ "$state" = aborted ]'
 check "its message says the printer cannot be reached ($(app_job_message 3))" '[ "$(app_job_message 3)" = "$GONE" ]'
 check "printer-state-reasons shows offline" 'app_reasons | grep -qw offline'
 check "no page files or IPC objects left after the unplug" \
-  'wait_for 5 "[ -z \"\$(find $APP_STATE/jobs -mindepth 1)\" ]" && [ -z "$(ipcs -s -m | grep "^0x")" ]'
+  'e2e_wait_for 5 "[ -z \"\$(find $APP_STATE/jobs -mindepth 1)\" ]" && [ -z "$(ipcs -s -m | grep "^0x")" ]'
 
 # 4. A job sent while the printer is away waits and says so. Once the printer is back, the
 # application started again prints a 5-page colour document, each page as sent. (A running
@@ -85,7 +68,7 @@ check "no page files or IPC objects left after the unplug" \
 # and learns of it again only from a udev event, which umockdev 0.17 does not deliver.)
 app_print "$E2E_WORK/one.pwg" >/dev/null &
 print_pid=$!
-check "a job sent while the printer is away says so" 'wait_for 30 "[ \"\$(app_job_message 4)\" = \"\$GONE\" ]"'
+check "a job sent while the printer is away says so" 'e2e_wait_for 30 "[ \"\$(app_job_message 4)\" = \"\$GONE\" ]"'
 check "and waits" '[ "$(app_job_state 4)" = processing ]'
 usbc_plug ''
 app_stop
